@@ -1,0 +1,123 @@
+// Declarations shared by the launcher's areas. Each area's file owns its statics;
+// only what crosses files is declared here, grouped by the area that owns it.
+#pragma once
+
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
+#include <windows.h>
+#include <commctrl.h>
+
+#include "logic/logic.h"
+
+// ---- colours and messages shared by every window ----
+const COLORREF col_bg = RGB(7, 10, 20);
+const COLORREF col_panel = RGB(15, 20, 36);
+const COLORREF col_field = RGB(25, 31, 52);
+const COLORREF col_text = RGB(222, 228, 242);
+const COLORREF col_muted = RGB(128, 142, 172);
+const COLORREF col_accent = RGB(238, 206, 140);
+const COLORREF col_gold = RGB(222, 178, 92);
+const COLORREF col_grey = RGB(98, 108, 134);
+const COLORREF col_red = RGB(240, 112, 100);
+const COLORREF col_border = RGB(38, 48, 78);
+const COLORREF col_head = RGB(150, 178, 226);
+const COLORREF col_caption_text = RGB(200, 214, 240);
+
+#define WM_BUILD_LINE (WM_APP + 1)
+#define WM_BUILD_DONE (WM_APP + 2)
+#define WM_MODS_TOGGLED (WM_APP + 3)
+
+// Message box titles: questions carry the short one, everything else the long one.
+#define TITLE_ASK L"Tarnwick"
+#define TITLE_MSG L"Olvenar Tarnwick"
+
+// ---- start-up (startup.cpp) ----
+typedef BOOL(WINAPI *allow_dark_fn)(HWND, BOOL);
+extern int g_dpi_sys;
+extern int g_dpi;
+extern allow_dark_fn p_AllowDarkModeForWindow;
+extern wchar_t g_root[MAX_PATH];
+extern wchar_t g_buildd[MAX_PATH];
+extern wchar_t g_ini[2][MAX_PATH];
+extern wchar_t g_game[MAX_PATH];
+extern wchar_t g_elf[MAX_PATH];
+extern wchar_t g_modsdir[MAX_PATH];
+extern wchar_t g_modsini[MAX_PATH];
+extern int g_mode;
+extern wchar_t g_python[MAX_PATH];
+extern int g_bundled;
+extern HFONT g_font, g_bigfont, g_headfont, g_smallfont, g_titlefont;
+extern HBRUSH g_brbg, g_brpanel, g_brfield;
+extern HBITMAP g_art;
+extern COLORREF g_caption;
+
+int S(int v);                          // a 96-DPI length at the layout DPI
+void dpi_init();
+void dark_init();
+void paths_init(const wchar_t *progdir);  // progdir: the program's own folder
+void view_choose(const wchar_t *cmdline);
+void python_find();
+void env_clear();
+void fonts_init();
+void art_init();
+void caption_dark(HWND w);             // the three DWM caption attributes
+HWND main_create(int show);            // class, main window, icon, caption, ShowWindow
+int startup(const wchar_t *progdir, const wchar_t *cmdline);  // every step before the window
+void loop_msg(MSG *m);                 // one message the way the message loop handles it
+int tarnwick_main(int show);           // wWinMain's body
+
+// ---- main window (mainwin.cpp) ----
+extern HWND g_main;
+extern int g_playhot;
+LRESULT CALLBACK wndproc(HWND w, UINT m, WPARAM wp, LPARAM lp);
+HWND mk(const wchar_t *cls, const wchar_t *text, DWORD style, int x, int y, int cx, int cy, int id);
+void set_window_icon(HWND w);
+LRESULT CALLBACK play_hover(HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref);
+void theme_dark(HWND ctl, const wchar_t *style);  // allow dark mode, then the visual style
+void draw_big_button(const DRAWITEMSTRUCT *d);
+void game_poll();
+
+// ---- runner (runner.cpp) ----
+
+// ---- build view (buildview.cpp) ----
+extern HANDLE g_bproc, g_bjob;
+extern HWND g_status;
+extern HWND g_tip;
+// the main window's handlers while the build view is shown (g_mode 1)
+void bview_create();
+void bview_command(int id, int code, HWND ctl);
+void bview_clock();                    // timer tick while a build runs
+void bview_drop(HDROP d);
+void bview_line(const wchar_t *line);  // the caller frees the line
+void bview_done(DWORD code);
+void bview_color(HWND ctl, COLORREF *fg, COLORREF *bg, HBRUSH *br);  // this view's static colours
+
+// ---- INI document (inidoc.cpp) ----
+
+// ---- settings model and view (settings.cpp, settingsview.cpp) ----
+int settings_changed();                // row_changed holds for any row
+int save_all();
+void create_controls();
+void sview_command(int id, int code, HWND ctl);
+void sview_hscroll(HWND bar);
+void sview_color(HWND ctl, COLORREF *fg, COLORREF *bg, HBRUSH *br);
+
+// ---- game start, controller tools, report (game.cpp) ----
+extern HANDLE g_proc;
+extern HWND g_play;
+void log_exit(DWORD code);
+
+// ---- tool window frame (toolframe.cpp) ----
+extern HWND g_kwin, g_hwin, g_mwin;
+
+// ---- keys window (keys.cpp) ----
+extern int g_kcap;
+void kassign(unsigned code);
+
+// ---- HDR window (hdr.cpp) ----
+
+// ---- mods list and window (modslist.cpp, modswin.cpp) ----

@@ -1,0 +1,109 @@
+#include "logic.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <vector>
+
+TEST(DpiOverride, LeadingIntegerWithinBounds)
+{
+    struct row {
+        const wchar_t *value;
+        int dpi;
+    } const k_rows[] = {
+        {L"47", 0},     {L"48", 48},   {L"960", 960}, {L"961", 0},   {L"144abc", 144},
+        {L"", 0},       {L"abc", 0},   {L" 120", 120}, {L"+96", 96}, {L"-96", 0},
+        {L"1e2", 0},    {L"0144", 144}, {L"99999999999999", 0},
+    };
+    for (const row &r : k_rows)
+        EXPECT_EQ(dpi_parse(r.value), r.dpi) << "row " << (&r - k_rows);
+    EXPECT_EQ(dpi_parse(nullptr), 0);
+}
+
+TEST(DpiFit, OnlyLowersAndNeverBelow48)
+{
+    struct row {
+        int dpi, availw, availh, cw, ch, want;
+    } const k_rows[] = {
+        {96, 2000, 673, 780, 756, 85},   // the main window's height decides
+        {96, 2000, 2000, 780, 756, 96},  // room enough: unchanged
+        {48, 4000, 4000, 780, 756, 48},  // an override of 48 is never raised
+        {144, 2000, 1000, 780, 756, 127},
+        {96, 300, 300, 900, 536, 48},    // a fit of 32 stops at 48
+        {96, 2000, 367, 780, 756, 48},   // fit 47 -> 48
+        {96, 2000, 382, 780, 756, 49},   // fit 49 is taken as it is
+    };
+    for (const row &r : k_rows)
+        EXPECT_EQ(dpi_fit(r.dpi, r.availw, r.availh, r.cw, r.ch), r.want)
+            << r.dpi << " " << r.availw << "x" << r.availh;
+}
+
+TEST(MulDiv, RoundsToNearest)
+{
+    EXPECT_EQ(mul_div(673, 96, 756), 85);
+    EXPECT_EQ(mul_div(780, 120, 96), 975);
+    EXPECT_EQ(mul_div(5, 1, 2), 3);
+    EXPECT_EQ(mul_div(-5, 1, 2), -3);
+    EXPECT_EQ(mul_div(12, 120, 72), 20);
+    EXPECT_EQ(mul_div(1, 1, 0), -1);
+}
+
+TEST(BuildFlag, CaseSensitiveSubstring)
+{
+    EXPECT_TRUE(has_build_flag(L"Tarnwick.exe --build"));
+    EXPECT_TRUE(has_build_flag(L"Tarnwick.exe x--buildy"));
+    EXPECT_FALSE(has_build_flag(L"Tarnwick.exe --BUILD"));
+    EXPECT_FALSE(has_build_flag(L"Tarnwick.exe -build"));
+    EXPECT_FALSE(has_build_flag(nullptr));
+}
+
+TEST(BannerBand, CentredAt45PercentAndCut)
+{
+    struct row {
+        int pw, ph, top, height;
+    } const k_rows[] = {
+        {780, 100, 0, 100},    // the band would be 244 rows: starts at 0, cut to the picture
+        {780, 1000, 328, 244}, // 450 - 122
+        {1560, 600, 26, 488},
+        {1560, 500, 0, 488},   // 225 - 244 is not positive
+    };
+    for (const row &r : k_rows) {
+        int top = -1, h = -1;
+        banner_band(r.pw, r.ph, &top, &h);
+        EXPECT_EQ(top, r.top) << r.pw << "x" << r.ph;
+        EXPECT_EQ(h, r.height) << r.pw << "x" << r.ph;
+    }
+}
+
+TEST(BannerFade, TopUntouchedBottomExactlyBackground)
+{
+    const int w = 7, h = 244;
+    std::vector<uint8_t> px(w * h * 4);
+    for (size_t i = 0; i < px.size(); i++)
+        px[i] = (uint8_t)(i * 37 + 11);
+    std::vector<uint8_t> orig = px;
+    banner_fade(px.data(), w, h, w * 4);
+    for (int y = 0; y < h; y++) {
+        double t = (double)y / (h - 1);
+        for (int x = 0; x < w; x++) {
+            const uint8_t *p = &px[(y * w + x) * 4], *o = &orig[(y * w + x) * 4];
+            EXPECT_EQ(p[3], o[3]) << "the fourth byte is never touched";
+            if (t < 0.55) {
+                EXPECT_EQ(0, memcmp(p, o, 3)) << "row " << y;
+            }
+            if (y == h - 1) {
+                EXPECT_EQ(p[0], 20);
+                EXPECT_EQ(p[1], 10);
+                EXPECT_EQ(p[2], 7);
+            }
+        }
+    }
+    // a row in the fade lies between the picture and the background
+    int y = (int)(0.8 * (h - 1));
+    const uint8_t white[3] = {255, 255, 255};
+    std::vector<uint8_t> one(w * h * 4, 255);
+    banner_fade(one.data(), w, h, w * 4);
+    EXPECT_LT(one[(y * w) * 4], white[0]);
+    EXPECT_GT(one[(y * w) * 4], 20);
+}

@@ -1,0 +1,6 @@
+// Tool window frame: placeholder until the area lands.
+#include "tarnwick.h"
+
+HWND g_kwin, g_hwin, g_mwin;
+int g_kcap = -1;
+void kassign(unsigned) {}

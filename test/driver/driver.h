@@ -1,0 +1,54 @@
+// Driving the launcher's windows from a test: in the same process (windows made by the
+// test itself) or in another one (the real Tarnwick.exe started as a process).
+#pragma once
+
+#ifndef UNICODE
+#define UNICODE
+#endif
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace drv {
+
+// Pumps this thread's messages through handle (plain dispatch when null) until cond holds
+// or ms pass; returns whether cond held.
+bool pump_until(const std::function<bool()> &cond, int ms, void (*handle)(MSG *) = nullptr);
+void pump_for(int ms, void (*handle)(MSG *) = nullptr);
+
+// Waits without pumping (for windows of another process or thread).
+bool wait_until(const std::function<bool()> &cond, int ms);
+
+std::wstring text(HWND w);                    // WM_GETTEXT, works across processes
+std::wstring child_text(HWND parent, int id);
+HWND child(HWND parent, int id);
+bool enabled(HWND w);
+SIZE client_size(HWND w);
+
+// Top-level window of a class (and title, when given) belonging to process pid (any when 0).
+HWND find_top(const wchar_t *cls, const wchar_t *title = nullptr, DWORD pid = 0);
+
+// A message box seen and answered by a second thread: waits for a "#32770" window with the
+// given caption, keeps its text and presses the button with the given id.
+class msgbox_answer {
+public:
+    msgbox_answer(const wchar_t *caption, int button, int timeout_ms = 15000);
+    ~msgbox_answer();
+    bool wait(int ms = 15000);                // the box was seen and answered
+    std::wstring message() const;             // its text
+private:
+    static DWORD WINAPI run(void *self);
+    std::wstring caption_;
+    int button_;
+    int timeout_;
+    HANDLE thread_;
+    HANDLE done_;
+    std::wstring text_;
+    bool seen_;
+};
+
+// Clicks a push button of another thread or process and returns at once.
+void click(HWND button);
+
+}  // namespace drv

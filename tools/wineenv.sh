@@ -1,0 +1,37 @@
+# Sourced by test.sh and run.sh: a fresh Wine prefix for this run, one wineserver kept
+# alive across every program it runs, and an X display (Xvfb when none is given).
+# Sets WINEPREFIX, DISPLAY, LANG, WINEDEBUG; wine_stop ends what wine_start started.
+
+wine_start() {
+  local want_xvfb=$1
+  export LANG=C.UTF-8 LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ "$want_xvfb" = 1 ] || [ -z "${DISPLAY:-}" ]; then
+    local n=90
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    TARNWICK_XVFB=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  fi
+  WINEPREFIX=$(mktemp -d /tmp/tarnwick-wine.XXXXXX)
+  export WINEPREFIX
+  wineboot -i >/dev/null 2>&1
+  # Windows fills glyphs a font lacks (the step marks) from linked fonts; so does this prefix.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+    /v Tahoma /t REG_MULTI_SZ /d 'DejaVuSans.ttf,DejaVu Sans' /f >/dev/null 2>&1
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+    /v 'MS Shell Dlg' /t REG_MULTI_SZ /d 'DejaVuSans.ttf,DejaVu Sans' /f >/dev/null 2>&1
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  wineserver -p
+  # Start the prefix's own services now, detached from any test's output pipe, so a test
+  # program's end is not held up by services that inherited its output.
+  wine cmd /c exit >/dev/null 2>&1 </dev/null
+}
+
+wine_stop() {
+  wineserver -k 2>/dev/null || true
+  [ -n "${TARNWICK_XVFB:-}" ] && kill "$TARNWICK_XVFB" 2>/dev/null || true
+  [ -n "${WINEPREFIX:-}" ] && case "$WINEPREFIX" in /tmp/tarnwick-wine.*) rm -rf "$WINEPREFIX" ;; esac
+  return 0
+}
