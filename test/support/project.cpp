@@ -248,8 +248,18 @@ project::project()
     script(L"report.py", std::string());
 }
 
+project::project(const std::wstring &root_folder) : base(parent_of(root_folder)), root(root_folder), m_keep(true)
+{
+    folder_make(root + L"\\config");
+    script(L"setup.py", std::string());
+    script(L"pchtxt.py", std::string());
+    script(L"report.py", std::string());
+}
+
 project::~project()
 {
+    if (m_keep)
+        return;
     tree_remove(base);
     RemoveDirectoryW(parent_of(base).c_str());  // only when no other test's root is left in it
 }

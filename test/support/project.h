@@ -51,7 +51,10 @@ public:
     // Makes the root with scripts\setup.py, scripts\pchtxt.py and
     // scripts\report.py, all empty (each stand-in then does its default).
     project();
-    ~project();  // removes everything below the unique folder
+    // The same layout in a folder of the caller's choosing, kept when the object goes
+    // (the demo project of run.sh); base is the folder's parent.
+    explicit project(const std::wstring &root_folder);
+    ~project();  // removes everything below the unique folder, unless the caller chose the folder
     project(const project &) = delete;
     project &operator=(const project &) = delete;
 
@@ -77,6 +80,9 @@ public:
     void sample_mods() const;
 
     std::vector<standin_record> records(const wchar_t *program) const;
+
+private:
+    bool m_keep = false;
 };
 
 }  // namespace fixture
