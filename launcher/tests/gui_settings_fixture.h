@@ -3,99 +3,15 @@
 #pragma once
 
 #include "driver.h"
+#include "project.h"
 #include "tarnwick.h"
 
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-
+#include <memory>
 #include <string>
 
 namespace sfx {
-
-inline std::wstring &root_dir()
-{
-    static std::wstring dir;
-    return dir;
-}
-
-inline std::wstring root()
-{
-    std::wstring &dir = root_dir();
-    if (dir.empty()) {
-        wchar_t tmp[MAX_PATH], d[MAX_PATH];
-        GetTempPathW(MAX_PATH, tmp);
-        _snwprintf(d, MAX_PATH, L"%lsJuegos de Jos\u00e9 %lu", tmp, (unsigned long)GetCurrentProcessId());
-        d[MAX_PATH - 1] = 0;
-        CreateDirectoryW(d, 0);
-        dir = std::wstring(d) + L"\\Olvenar \u00f1";
-        CreateDirectoryW(dir.c_str(), 0);
-        for (const wchar_t *sub : {L"scripts", L"build", L"targets", L"targets\\exefs", L"config"})
-            CreateDirectoryW((dir + L"\\" + sub).c_str(), 0);
-        for (const wchar_t *f : {L"scripts\\setup.py", L"build\\game_native.exe", L"build\\game.dll",
-                                 L"targets\\exefs\\main.elf"}) {
-            FILE *h = _wfopen((dir + L"\\" + f).c_str(), L"wb");
-            if (h)
-                fclose(h);
-        }
-    }
-    return dir;
-}
-
-// removes the whole "Juegos de José ..." folder of this process
-inline void remove_root()
-{
-    std::wstring &dir = root_dir();
-    if (dir.empty())
-        return;
-    std::wstring top = dir.substr(0, dir.rfind(L'\\'));
-    std::wstring from = top + L'\0';  // the list ends with two NULs
-    SHFILEOPSTRUCTW op = {0, FO_DELETE, from.c_str(), 0, FOF_NO_UI, 0, 0, 0};
-    SHFileOperationW(&op);
-    dir.clear();
-}
-
-inline std::wstring ini_path(int f)
-{
-    return root() + (f ? L"\\config\\controllers.ini" : L"\\config\\graphics.ini");
-}
-
-inline std::string read(const std::wstring &p)
-{
-    FILE *f = _wfopen(p.c_str(), L"rb");
-    if (!f)
-        return "<missing>";
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    fclose(f);
-    return s;
-}
-
-inline void write(const std::wstring &p, const std::string &bytes)
-{
-    FILE *f = _wfopen(p.c_str(), L"wb");
-    ASSERT_TRUE(f);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
-inline void write_ini(int f, const std::string &bytes)
-{
-    if (bytes == "<missing>")
-        DeleteFileW(ini_path(f).c_str());
-    else
-        write(ini_path(f), bytes);
-}
-
-inline FILETIME mtime(const std::wstring &p)
-{
-    WIN32_FILE_ATTRIBUTE_DATA a = {};
-    GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &a);
-    return a.ftLastWriteTime;
-}
 
 inline bool same_time(FILETIME a, FILETIME b)
 {
@@ -148,20 +64,47 @@ private:
 // The settings view over the given files; destroyed, with the statics it leaves, at the end.
 class view : public testing::Test {
 protected:
+    std::unique_ptr<fixture::project> p;
     HWND w = 0;
+
+    std::wstring ini_path(int f) const
+    {
+        return p->at(f ? L"config\\controllers.ini" : L"config\\graphics.ini");
+    }
+
+    std::string read_ini(int f) const
+    {
+        std::string bytes;
+        return fixture::file_read(ini_path(f), bytes) ? bytes : "<missing>";
+    }
+
+    void write_ini(int f, const std::string &bytes) const
+    {
+        if (bytes == "<missing>")
+            DeleteFileW(ini_path(f).c_str());
+        else
+            ASSERT_TRUE(fixture::file_write(ini_path(f), bytes));
+    }
+
+    FILETIME mtime(int f) const
+    {
+        WIN32_FILE_ATTRIBUTE_DATA a = {};
+        GetFileAttributesExW(ini_path(f).c_str(), GetFileExInfoStandard, &a);
+        return a.ftLastWriteTime;
+    }
 
     void open(const std::string &graphics, const std::string &controllers)
     {
+        p.reset(new fixture::project);
+        p->install_game();
         write_ini(0, graphics);
         write_ini(1, controllers);
-        ASSERT_TRUE(startup(root().c_str(), L"Tarnwick.exe"));
+        ASSERT_TRUE(startup(p->root.c_str(), L"Tarnwick.exe"));
         ASSERT_EQ(g_mode, 0);
         w = main_create(SW_SHOW);
         ASSERT_TRUE(w);
         drv::pump_for(100, loop_msg);
     }
-
-    static void TearDownTestSuite() { remove_root(); }
 
     void TearDown() override
     {

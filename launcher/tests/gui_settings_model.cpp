@@ -59,17 +59,17 @@ TEST_F(SettingsModel, StoredTextsShowAndStay)
     for (const read_case &c : k_reads) {
         std::string bytes[2] = {"; graphics\r\n", "; controllers\r\n"};
         bytes[c.file] = file_of(c.file, c.line);
-        sfx::write_ini(0, bytes[0]);
-        sfx::write_ini(1, bytes[1]);
+        write_ini(0, bytes[0]);
+        write_ini(1, bytes[1]);
         load_all();
         EXPECT_EQ(shown(c.row), c.shows) << c.line;
         EXPECT_FALSE(settings_changed()) << c.line;
         EXPECT_FALSE(drv::enabled(g_save)) << c.line;
-        FILETIME t0 = sfx::mtime(sfx::ini_path(0)), t1 = sfx::mtime(sfx::ini_path(1));
+        FILETIME t0 = mtime(0), t1 = mtime(1);
         EXPECT_EQ(save_all(), 1);
-        EXPECT_EQ(sfx::read(sfx::ini_path(c.file)), bytes[c.file]) << c.line;
-        EXPECT_TRUE(sfx::same_time(t0, sfx::mtime(sfx::ini_path(0))));
-        EXPECT_TRUE(sfx::same_time(t1, sfx::mtime(sfx::ini_path(1))));
+        EXPECT_EQ(read_ini(c.file), bytes[c.file]) << c.line;
+        EXPECT_TRUE(sfx::same_time(t0, mtime(0)));
+        EXPECT_TRUE(sfx::same_time(t1, mtime(1)));
         EXPECT_NE(drv::text(g_status).rfind(L"Guardado", 0), 0u);
     }
 }
@@ -81,7 +81,7 @@ TEST_F(SettingsModel, DeviceSectionsAreCountedInTheControllerNote)
     EXPECT_EQ(g_devover, 2);
     EXPECT_EQ(drv::text(g_padnote), L"2 secci\u00f3n(es) de mando de controllers.ini fijan su propio valor de alguno "
                                     L"de estos ajustes; ese valor manda para ese mando.");
-    sfx::write_ini(1, "[general]\r\nlayout = auto\r\n");
+    write_ini(1, "[general]\r\nlayout = auto\r\n");
     load_all();
     EXPECT_EQ(drv::text(g_padnote),
               L"Los ajustes del mando se aplican al instante, tambi\u00e9n con el juego en marcha.");
@@ -92,15 +92,15 @@ TEST_F(SettingsModel, OnlyChangedRowsOfTheirOwnFileAreWritten)
 {
     const std::string gfx = "# mine\r\nrenderer = GL\r\nvsync = adaptive\r\n";
     open(gfx, "[general]\r\nlayout = labels ; mine\r\nrumble = on\r\n");
-    FILETIME t0 = sfx::mtime(sfx::ini_path(0));
+    FILETIME t0 = mtime(0);
     Sleep(20);
     choose(g_s[row_layout].ctl, 0);
     EXPECT_TRUE(drv::enabled(g_save));
     EXPECT_EQ(drv::text(g_status), L"Cambios sin guardar (Jugar los guarda antes).");
     ASSERT_EQ(save_all(), 1);
-    EXPECT_EQ(sfx::read(sfx::ini_path(1)), "[general]\r\nlayout = auto ; mine\r\nrumble = on\r\n");
-    EXPECT_EQ(sfx::read(sfx::ini_path(0)), gfx);
-    EXPECT_TRUE(sfx::same_time(t0, sfx::mtime(sfx::ini_path(0))));
+    EXPECT_EQ(read_ini(1), "[general]\r\nlayout = auto ; mine\r\nrumble = on\r\n");
+    EXPECT_EQ(read_ini(0), gfx);
+    EXPECT_TRUE(sfx::same_time(t0, mtime(0)));
     EXPECT_EQ(drv::text(g_status), L"Guardado: 0 ajuste(s) gr\u00e1ficos y 1 de mando.");
     EXPECT_FALSE(drv::enabled(g_save));
     EXPECT_FALSE(settings_changed());
@@ -115,8 +115,8 @@ TEST_F(SettingsModel, SliderValuesAreWrittenInTheirFormats)
     slide(row_deadzone, 20);
     choose(g_s[row_aspect].ctl, 1);  // the comment read as part of the old value goes with it
     ASSERT_EQ(save_all(), 1);
-    EXPECT_EQ(sfx::read(sfx::ini_path(0)), "resolution_scale = 1.5\r\nframe_rate = 90\r\naspect = stretch\r\n");
-    EXPECT_EQ(sfx::read(sfx::ini_path(1)), "[general]\r\ndeadzone = 0.20\r\n");
+    EXPECT_EQ(read_ini(0), "resolution_scale = 1.5\r\nframe_rate = 90\r\naspect = stretch\r\n");
+    EXPECT_EQ(read_ini(1), "[general]\r\ndeadzone = 0.20\r\n");
     EXPECT_EQ(drv::text(g_status), L"Guardado: 3 ajuste(s) gr\u00e1ficos y 1 de mando.");
 }
 
@@ -133,7 +133,7 @@ TEST_F(SettingsModel, OffGridValueIsWrittenOnlyOnceMoved)
     EXPECT_TRUE(row_changed(&g_s[row_scale]));
     EXPECT_TRUE(drv::enabled(g_save));
     ASSERT_EQ(save_all(), 1);
-    EXPECT_EQ(sfx::read(sfx::ini_path(0)), "resolution_scale = 1.25\r\n");
+    EXPECT_EQ(read_ini(0), "resolution_scale = 1.25\r\n");
 }
 
 TEST_F(SettingsModel, SizeOutOfRangeIsRefusedAndNothingWritten)
@@ -157,8 +157,8 @@ TEST_F(SettingsModel, SizeOutOfRangeIsRefusedAndNothingWritten)
         ASSERT_TRUE(box.wait());
         EXPECT_EQ(box.message(), r.message);
         EXPECT_EQ(GetFocus(), g_s[r.edit].ctl);
-        EXPECT_EQ(sfx::read(sfx::ini_path(0)), gfx);
-        EXPECT_EQ(sfx::read(sfx::ini_path(1)), "[general]\r\n");
+        EXPECT_EQ(read_ini(0), gfx);
+        EXPECT_EQ(read_ini(1), "[general]\r\n");
         EXPECT_TRUE(settings_changed());
     }
 }
@@ -172,8 +172,8 @@ TEST_F(SettingsModel, MissingFileIsCreatedWithOnlyTheChangedKeys)
               L"Falta un archivo de configuraci\u00f3n: el juego lo escribe, con comentarios, en su primer arranque.");
     click(g_s[row_rumble].ctl);
     ASSERT_EQ(save_all(), 1);
-    EXPECT_EQ(sfx::read(sfx::ini_path(1)), "[general]\r\nrumble = off\r\n");
-    EXPECT_EQ(sfx::read(sfx::ini_path(0)), "<missing>");
+    EXPECT_EQ(read_ini(1), "[general]\r\nrumble = off\r\n");
+    EXPECT_EQ(read_ini(0), "<missing>");
 }
 
 // A settings file that exists but cannot be read is never replaced by one holding only the
@@ -184,15 +184,15 @@ TEST_F(SettingsModel, UnreadableFileIsReportedNotReplaced)
     open(gfx, "[general]\r\nrumble = on\r\n");
     choose(g_s[row_vsync].ctl, 0);
     click(g_s[row_rumble].ctl);
-    HANDLE lock = CreateFileW(sfx::ini_path(0).c_str(), GENERIC_READ, 0, 0, OPEN_EXISTING, 0, 0);
+    HANDLE lock = CreateFileW(ini_path(0).c_str(), GENERIC_READ, 0, 0, OPEN_EXISTING, 0, 0);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     sfx::box_answer box(TITLE_MSG, IDOK);
     EXPECT_EQ(save_all(), 0);
     ASSERT_TRUE(box.wait());
     CloseHandle(lock);
-    EXPECT_EQ(box.message(), L"No se pudo escribir " + sfx::ini_path(0) + L".");
-    EXPECT_EQ(sfx::read(sfx::ini_path(0)), gfx);
-    EXPECT_EQ(sfx::read(sfx::ini_path(1)), "[general]\r\nrumble = on\r\n");
+    EXPECT_EQ(box.message(), L"No se pudo escribir " + ini_path(0) + L".");
+    EXPECT_EQ(read_ini(0), gfx);
+    EXPECT_EQ(read_ini(1), "[general]\r\nrumble = on\r\n");
     EXPECT_TRUE(settings_changed());  // nothing reloaded: the user's choices stay
     EXPECT_EQ(shown(row_rumble), L"off");
 }
@@ -206,8 +206,8 @@ TEST_F(SettingsModel, FileWithNulBytesReadsAsDefaultsAndIsNeverReplaced)
     sfx::box_answer box(TITLE_MSG, IDOK);
     EXPECT_EQ(save_all(), 0);
     ASSERT_TRUE(box.wait());
-    EXPECT_EQ(box.message(), L"No se pudo escribir " + sfx::ini_path(0) + L".");
-    EXPECT_EQ(sfx::read(sfx::ini_path(0)), utf16);
+    EXPECT_EQ(box.message(), L"No se pudo escribir " + ini_path(0) + L".");
+    EXPECT_EQ(read_ini(0), utf16);
 }
 
 // While the game runs the status is the game's; a save still saves but leaves it alone.
@@ -222,7 +222,7 @@ TEST_F(SettingsModel, RunningGameKeepsItsStatus)
     EXPECT_EQ(drv::text(g_status), L"El juego est\u00e1 en marcha (registro: build\\play\\stdout.txt).");
     EXPECT_EQ(save_all(), 1);
     EXPECT_EQ(drv::text(g_status), L"El juego est\u00e1 en marcha (registro: build\\play\\stdout.txt).");
-    EXPECT_EQ(sfx::read(sfx::ini_path(0)), "frame_time_overlay = on\r\n");
+    EXPECT_EQ(read_ini(0), "frame_time_overlay = on\r\n");
     g_proc = 0;
     CloseHandle(running);
 }

@@ -244,7 +244,7 @@ TEST_F(SettingsView, LoadingRunsUpdateOnce)
     open("width = 1600\r\nheight = 900\r\n", "[general]\r\n");
     SetWindowSubclass(g_sizes, count_setcursel, 7, 0);
     g_setcursel = 0;
-    sfx::write_ini(0, "width = 1920\r\nheight = 1080\r\nrenderer = opengl\r\n");
+    write_ini(0, "width = 1920\r\nheight = 1080\r\nrenderer = opengl\r\n");
     load_all();
     EXPECT_EQ(g_setcursel, 1);
     EXPECT_EQ(SendMessageW(g_sizes, CB_GETCURSEL, 0, 0), 3);
@@ -303,7 +303,7 @@ TEST_F(SettingsView, EscapeAsksAboutChanges)
         drv::pump_until([&] { return !IsWindow(w); }, 5000, loop_msg);
     }
     EXPECT_FALSE(IsWindow(w));
-    EXPECT_EQ(sfx::read(sfx::ini_path(0)), gfx);
+    EXPECT_EQ(read_ini(0), gfx);
 }
 
 TEST_F(SettingsView, PlayButtonTracksTheMouse)
