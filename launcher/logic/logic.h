@@ -112,3 +112,29 @@ int compile_permille(const char *tail, int *permille);
 // Status texts of a running build and of its end; elapsed in milliseconds.
 void clock_text(wchar_t *out, size_t cap, uint32_t elapsed, int compiling, int permille);
 void done_text(wchar_t *out, size_t cap, uint32_t elapsed, int ok);
+
+// ---- settings model: texts of the settings rows (settings_logic.cpp; the rows are settings.cpp's) ----
+
+enum setting_kind { kind_combo, kind_int, kind_slider, kind_check };
+
+struct setting_opt {
+    const char *value;     // written to the INI file
+    const wchar_t *text;   // shown in the list
+};
+
+// leading blanks, a sign and decimal digits; 0 when there are none; saturates far out of range
+int int_lead(const char *text);
+// the leading decimal number (sign, digits, fraction, exponent); 0 when there is none
+double num_lead(const char *text);
+// the option a stored text selects, by the row's key: a few spellings of its own, then the values
+int opt_pick(const char *key, const setting_opt *opts, int nopts, int fallback, const char *text);
+// a check box row's state from its stored text
+int check_on(const char *key, const char *text);
+int slider_last(double min, double max, double step);          // the trackbar's last position
+int slider_pos(double value, double min, double step, int last);  // nearest position, within 0..last
+// value label of a slider row ("1.00x   (1280 x 720)", "60 fps", "10 %")
+void slider_text(const char *key, double value, wchar_t *out, int out_size);
+// the INI text of a slider value ("1.5", "0.20", "90")
+void slider_ini(const char *key, double value, char out[64]);
+// [device ...] sections of controllers.ini that set a controller setting of their own
+int count_devover(const ini_doc *controllers);
