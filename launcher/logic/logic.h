@@ -38,7 +38,7 @@ struct ini_doc {
 
 void ini_init(ini_doc *doc);                               // the empty record: no lines, crlf 1
 void ini_insert(ini_doc *doc, int index, const char *text);  // a copy of text as line index
-void ini_free(ini_doc *doc);                               // every line and the array; back to empty
+void ini_free(ini_doc *doc);                               // every line and the array; no lines left
 // Splits a file's bytes into an empty document and finds its line-end style. Bytes holding a
 // NUL give one empty line and keep set. Returns 0 only when memory ran out.
 int ini_parse(ini_doc *doc, const char *bytes, size_t size);
