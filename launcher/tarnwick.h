@@ -82,6 +82,11 @@ void draw_big_button(const DRAWITEMSTRUCT *d);
 void game_poll();
 
 // ---- runner (runner.cpp) ----
+// setup.py with args on a pipe, in a kill-on-close job; the owner gets WM_BUILD_LINE per line and
+// one WM_BUILD_DONE. 1 when started (the caller closes *out_proc and *out_job, the job may be null).
+int start_setup(const wchar_t *args, HWND owner, HANDLE *out_proc, HANDLE *out_job);
+char *run_capture(const wchar_t *command);  // all output (free it), null on failure or non-zero exit
+void log_append(HWND edit, const wchar_t *text);
 
 // ---- build view (buildview.cpp) ----
 extern HANDLE g_bproc, g_bjob;
