@@ -110,7 +110,7 @@ static double row_value(const setting_row *r, int pos)
     return r->min + pos * r->step;
 }
 
-static int edit_int(HWND edit)
+int edit_int(HWND edit)
 {
     wchar_t w[32];
     GetWindowTextW(edit, w, 32);

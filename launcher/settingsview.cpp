@@ -183,18 +183,6 @@ static int is_value(int row, const char *value)
     return !strcmp(t, value);
 }
 
-static int edit_number(HWND edit)
-{
-    wchar_t t[32];
-    GetWindowTextW(edit, t, 32);
-    char a[32];
-    int i = 0;
-    for (; t[i]; i++)
-        a[i] = t[i] < 128 ? (char)t[i] : '?';
-    a[i] = 0;
-    return int_lead(a);
-}
-
 // Only a text that differs is set, so that statics do not flicker on every change.
 static void set_text(HWND w, const wchar_t *text)
 {
@@ -233,7 +221,7 @@ void update_ui()
     else
         set_text(g_gfxnote, L"Los ajustes gr\u00e1ficos se aplican la pr\u00f3xima vez que arranque el juego.");
 
-    int w = edit_number(g_s[row_width].ctl), h = edit_number(g_s[row_height].ctl), preset = 0;
+    int w = edit_int(g_s[row_width].ctl), h = edit_int(g_s[row_height].ctl), preset = 0;
     for (int i = 0; i < 5; i++)
         if (w == k_sizes[i][0] && h == k_sizes[i][1])
             preset = i + 1;

@@ -144,6 +144,7 @@ void load_all();                       // both files into the controls, then upd
 void current(const setting_row *row, char out[64]);  // the control's value as INI text
 void slider_label(setting_row *row);
 int row_changed(const setting_row *row);
+int edit_int(HWND edit);               // an edit's first 31 characters read as an integer
 int settings_changed();                // row_changed holds for any row
 int save_all();                        // 0: refused or not written (the user was told)
 void sview_create();                   // the view's WM_CREATE: controls, load, missing-file status

@@ -38,12 +38,19 @@ struct ini_doc {
 
 void ini_init(ini_doc *doc);                               // the empty record: no lines, crlf 1
 void ini_insert(ini_doc *doc, int index, const char *text);  // a copy of text as line index
-void ini_free(ini_doc *doc);                               // every line and the array; back to empty
+void ini_free(ini_doc *doc);                               // every line and the array; no lines left
 // Splits a file's bytes into an empty document and finds its line-end style. Bytes holding a
 // NUL give one empty line and keep set. Returns 0 only when memory ran out.
 int ini_parse(ini_doc *doc, const char *bytes, size_t size);
 // The file's bytes: the lines joined with LF (malloc'd, NUL after the last byte; null when out of memory).
 char *ini_join(const ini_doc *doc, size_t *size);
+// The same bytes a piece at a time, from where at points (start at {0, 0}): fills buf and
+// returns how many bytes it wrote, fewer than size only at the end.
+struct ini_cursor {
+    int line;
+    size_t offset;
+};
+size_t ini_bytes(const ini_doc *doc, ini_cursor *at, char *buf, size_t size);
 int ini_blank(const char *line);                          // only spaces, tabs and CR, or empty
 // 1 when line is a section header; name gets what stands between "[" and "]" (at most 127 bytes)
 int ini_header(const char *line, char name[128]);
