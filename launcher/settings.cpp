@@ -38,9 +38,10 @@ static const setting_opt o_input[] = {{"both", L"Mando y teclado"},
                                       {"keyboard", L"Solo teclado y rat\u00f3n"},
                                       {"controller", L"Solo mando"}};
 
-// The free mod that draws PlayStation and Xbox buttons, named in the button_prompts tooltip.
-#define PROMPTS_MOD_AUTHOR L"Ferrowyn"
-#define PROMPTS_MOD_PAGE L"https://gamebanana.com/mods/484712"
+// The free mod that draws PlayStation and Xbox buttons, named in the button_prompts tooltip. Its author
+// and page are named the way its readers find it, without an address that could go stale.
+#define PROMPTS_MOD_AUTHOR L"su autor"
+#define PROMPTS_MOD_PAGE L"en su p\u00e1gina de los sitios de mods"
 
 #define COMBO(o, fallback) kind_combo, o, (int)(sizeof o / sizeof o[0]), fallback, 0, 0, 0, 0, 0
 #define SLIDER(lo, hi, st) kind_slider, 0, 0, 0, lo, hi, st, 0, 0
