@@ -10,15 +10,6 @@
 #include <string>
 #include <vector>
 
-static std::wstring winpath(const char *built)
-{
-    std::wstring p(built, built + strlen(built));
-    if (!p.empty() && p[0] == L'/')
-        p = L"Z:" + p;
-    std::replace(p.begin(), p.end(), L'/', L'\\');
-    return p;
-}
-
 // Starts exe in dir and returns the milliseconds until (x, y) of a window of class cls shows the panel colour.
 static double painted_after(const std::wstring &exe, const std::wstring &dir, const wchar_t *cls, int x, int y)
 {
@@ -66,7 +57,7 @@ int main(int argc, char **argv)
     std::wstring exe[2] = {unbuilt.root + L"\\Tarnwick.exe", built.root + L"\\Tarnwick.exe"};
     for (const std::wstring &e : exe)
         CopyFileW(e2e::tarnwick_exe().c_str(), e.c_str(), FALSE);
-    std::wstring minimal = winpath(TARNWICK_MINIMAL);
+    std::wstring minimal = fixture::build_path(TARNWICK_MINIMAL);
     std::vector<double> view[2], base;
     painted_after(minimal, unbuilt.root, L"BenchMinimal", 100, 400);  // warm the file cache
     for (int i = 0; i < runs; i++) {
