@@ -38,12 +38,19 @@ struct ini_doc {
 
 void ini_init(ini_doc *doc);                               // the empty record: no lines, crlf 1
 void ini_insert(ini_doc *doc, int index, const char *text);  // a copy of text as line index
-void ini_free(ini_doc *doc);                               // every line and the array; back to empty
+void ini_free(ini_doc *doc);                               // every line and the array; no lines left
 // Splits a file's bytes into an empty document and finds its line-end style. Bytes holding a
 // NUL give one empty line and keep set. Returns 0 only when memory ran out.
 int ini_parse(ini_doc *doc, const char *bytes, size_t size);
 // The file's bytes: the lines joined with LF (malloc'd, NUL after the last byte; null when out of memory).
 char *ini_join(const ini_doc *doc, size_t *size);
+// The same bytes a piece at a time, from where at points (start at {0, 0}): fills buf and
+// returns how many bytes it wrote, fewer than size only at the end.
+struct ini_cursor {
+    int line;
+    size_t offset;
+};
+size_t ini_bytes(const ini_doc *doc, ini_cursor *at, char *buf, size_t size);
 int ini_blank(const char *line);                          // only spaces, tabs and CR, or empty
 // 1 when line is a section header; name gets what stands between "[" and "]" (at most 127 bytes)
 int ini_header(const char *line, char name[128]);
@@ -112,3 +119,29 @@ int compile_permille(const char *tail, int *permille);
 // Status texts of a running build and of its end; elapsed in milliseconds.
 void clock_text(wchar_t *out, size_t cap, uint32_t elapsed, int compiling, int permille);
 void done_text(wchar_t *out, size_t cap, uint32_t elapsed, int ok);
+
+// ---- settings model: texts of the settings rows (settings_logic.cpp; the rows are settings.cpp's) ----
+
+enum setting_kind { kind_combo, kind_int, kind_slider, kind_check };
+
+struct setting_opt {
+    const char *value;     // written to the INI file
+    const wchar_t *text;   // shown in the list
+};
+
+// leading blanks, a sign and decimal digits; 0 when there are none; saturates far out of range
+int int_lead(const char *text);
+// the leading decimal number (sign, digits, fraction, exponent); 0 when there is none
+double num_lead(const char *text);
+// the option a stored text selects, by the row's key: a few spellings of its own, then the values
+int opt_pick(const char *key, const setting_opt *opts, int nopts, int fallback, const char *text);
+// a check box row's state from its stored text
+int check_on(const char *key, const char *text);
+int slider_last(double min, double max, double step);          // the trackbar's last position
+int slider_pos(double value, double min, double step, int last);  // nearest position, within 0..last
+// value label of a slider row ("1.00x   (1280 x 720)", "60 fps", "10 %")
+void slider_text(const char *key, double value, wchar_t *out, int out_size);
+// the INI text of a slider value ("1.5", "0.20", "90")
+void slider_ini(const char *key, double value, char out[64]);
+// [device ...] sections of controllers.ini that set a controller setting of their own
+int count_devover(const ini_doc *controllers);
