@@ -1,0 +1,460 @@
+// The build view in-process: its controls, the dump check over real folders, the prefill from
+// setup_state.json, dropped folders, and builds by the Python stand-in from start to either end.
+#include "tarnwick.h"
+#include "driver.h"
+#include "project.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::wstring k_ready = L"Elige tu carpeta de volcado y pulsa Compilar.";
+
+class bview : public testing::Test {
+protected:
+    std::unique_ptr<fixture::project> p;
+    HWND w = 0;
+    std::wstring dump;
+
+    void SetUp() override
+    {
+        p.reset(new fixture::project);
+        p->install_python();
+        dump = p->make_dump();
+    }
+
+    void open(const std::string &scenario = "")
+    {
+        p->script(L"setup.py", scenario);
+        ASSERT_TRUE(startup(p->root.c_str(), L"Tarnwick.exe"));
+        ASSERT_EQ(g_mode, 1);
+        w = main_create(SW_SHOW);
+        ASSERT_TRUE(w);
+        drv::pump_for(100, loop_msg);
+    }
+
+    void TearDown() override
+    {
+        if (g_bjob)
+            TerminateJobObject(g_bjob, 1);
+        if (g_bproc && IsWindow(w))
+            drv::pump_until([] { return !g_bproc; }, 10000, loop_msg);
+        if (g_bproc)  // the window went first: nobody took the end of the build
+            CloseHandle(g_bproc);
+        if (g_bjob)
+            CloseHandle(g_bjob);
+        if (w && IsWindow(w))
+            DestroyWindow(w);
+        g_tip = 0;
+        g_bproc = g_bjob = 0;
+        drv::pump_for(50, loop_msg);
+    }
+
+    HWND ctl(int id) const { return GetDlgItem(w, id); }
+    std::wstring text(int id) const { return drv::text(ctl(id)); }
+    void type(const std::wstring &t) { SetWindowTextW(ctl(400), t.c_str()); }
+    void press(int id) { SendMessageW(w, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)ctl(id)); }
+    int progress() const { return (int)SendMessageW(ctl(406), PBM_GETPOS, 0, 0); }
+
+    COLORREF colour(int id)
+    {
+        HDC dc = GetDC(ctl(id));
+        SendMessageW(w, WM_CTLCOLORSTATIC, (WPARAM)dc, (LPARAM)ctl(id));
+        COLORREF c = GetTextColor(dc);
+        ReleaseDC(ctl(id), dc);
+        return c;
+    }
+
+    // The step labels as glyphs: o pending, > running, v done, x failed.
+    std::string steps() const
+    {
+        std::string s;
+        for (int i = 0; i < step_count; i++) {
+            wchar_t g = text(420 + i)[0];
+            s += g == L'\u25cb' ? 'o' : g == L'\u25b6' ? '>' : g == L'\u2713' ? 'v' : g == L'\u2717' ? 'x' : '?';
+        }
+        return s;
+    }
+
+    bool building() const { return g_bproc != 0; }
+    bool pump_until(const std::function<bool()> &cond, int ms = 20000)
+    {
+        return drv::pump_until(cond, ms, loop_msg);
+    }
+    // The script waits for this file before it goes on.
+    void release(const wchar_t *name) { p->write(name, "go"); }
+};
+
+// Fills an HDROP as the shell does: DROPFILES, then the wide paths, each NUL-terminated, then one NUL.
+HDROP drop_of(const std::vector<std::wstring> &paths)
+{
+    size_t chars = 1;
+    for (const std::wstring &s : paths)
+        chars += s.size() + 1;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+    DROPFILES *df = (DROPFILES *)GlobalLock(h);
+    df->pFiles = sizeof(DROPFILES);
+    df->fWide = TRUE;
+    wchar_t *at = (wchar_t *)(df + 1);
+    for (const std::wstring &s : paths) {
+        wcscpy(at, s.c_str());
+        at += s.size() + 1;
+    }
+    GlobalUnlock(h);
+    return (HDROP)h;
+}
+
+}  // namespace
+
+TEST_F(bview, ControlsTextsAndTooltips)
+{
+    open();
+    struct row {
+        int id;
+        const wchar_t *text;
+        int x, y, cx, cy;
+    } const k_rows[] = {
+        {400, L"", 130, 324, 512, 24},
+        {401, L"Examinar...", 650, 323, 100, 26},
+        {404, nullptr, 130, 354, 620, 20},
+        {420, L"\u25cb   Comprobar las herramientas incluidas", 30, 392, 270, 20},
+        {426, L"\u25cb   Compilarlo (el paso m\u00e1s largo)", 30, 524, 270, 20},
+        {429, L"\u25cb   Autoprueba", 30, 590, 270, 20},
+        {405, L"", 310, 388, 440, 220},
+        {406, nullptr, 30, 630, 720, 12},
+        {207, k_ready.c_str(), 16, 683, 286, 20},
+        {210, L"Informe...", 318, 675, 90, 34},
+        {403, L"Registros", 416, 675, 90, 34},
+        {205, L"Cerrar", 514, 675, 90, 34},
+        {402, L"Compilar", 616, 672, 150, 40},
+    };
+    for (const row &r : k_rows) {
+        HWND c = ctl(r.id);
+        ASSERT_TRUE(c) << r.id;
+        if (r.text)
+            EXPECT_EQ(drv::text(c), r.text) << r.id;
+        RECT rc;
+        GetWindowRect(c, &rc);
+        MapWindowPoints(0, w, (POINT *)&rc, 2);
+        EXPECT_EQ(rc.left, S(r.x)) << r.id;
+        EXPECT_EQ(rc.top, S(r.y)) << r.id;
+        EXPECT_EQ(rc.right - rc.left, S(r.cx)) << r.id;
+        EXPECT_EQ(rc.bottom - rc.top, S(r.cy)) << r.id;
+    }
+    EXPECT_FALSE(drv::enabled(ctl(402))) << "no dump yet";
+    EXPECT_EQ(text(404), k_dump_text[dump_none]);
+    EXPECT_EQ(SendMessageW(ctl(406), PBM_GETRANGE, FALSE, 0), 1000);
+    EXPECT_EQ((DWORD)SendMessageW(ctl(405), EM_GETLIMITTEXT, 0, 0), 0xFFFFFFFFu) << "the log's limit is lifted";
+
+    // Tab order is creation order: intro, label, path, Examinar, check, steps, log, bar, status, buttons.
+    HWND order[] = {ctl(400), ctl(401), ctl(404), ctl(420), ctl(429), ctl(405), ctl(406), ctl(207), ctl(210),
+                    ctl(403), ctl(205), ctl(402)};
+    HWND prev = order[0];
+    for (HWND c : order) {
+        if (c == prev)
+            continue;
+        bool after = false;
+        for (HWND n = GetWindow(prev, GW_HWNDNEXT); n; n = GetWindow(n, GW_HWNDNEXT))
+            after |= n == c;
+        EXPECT_TRUE(after) << GetDlgCtrlID(c) << " after " << GetDlgCtrlID(prev);
+        prev = c;
+    }
+
+    struct tip {
+        int id;
+        const wchar_t *text;
+    } const k_tips[] = {
+        {400, L"La carpeta que extrajiste de tu propia consola y copia: contiene exefs\\ (main, sdk, subsdk0, rtld, "
+              L"main.npdm) y romfs\\, y opcionalmente sysdata\\fonts\\ y control\\. No se aceptan paquetes cifrados."},
+        {210, L"Crea tarnwick-report.zip en la carpeta de Tarnwick: los registros de compilaci\u00f3n y los datos de "
+              L"este PC, nada de el juego. Env\u00edalo a quien te ayude."},
+        {403, L"Abre build\\logs: un registro por paso (setup.py)."},
+    };
+    ASSERT_TRUE(g_tip);
+    for (const tip &t : k_tips) {
+        wchar_t buf[512] = {};
+        TTTOOLINFOW ti = {};
+        ti.cbSize = sizeof ti;
+        ti.hwnd = w;
+        ti.uId = (UINT_PTR)ctl(t.id);
+        ti.lpszText = buf;
+        ASSERT_TRUE(SendMessageW(g_tip, TTM_GETTOOLINFOW, 0, (LPARAM)&ti)) << t.id;
+        EXPECT_EQ(ti.uFlags & (TTF_IDISHWND | TTF_SUBCLASS), (UINT)(TTF_IDISHWND | TTF_SUBCLASS));
+        SendMessageW(g_tip, TTM_GETTEXTW, 512, (LPARAM)&ti);
+        EXPECT_EQ(std::wstring(buf), t.text) << t.id;
+    }
+}
+
+TEST_F(bview, DumpCheckOverRealFolders)
+{
+    open();
+    const std::wstring base = p->base + L"\\Volcados de prueba";
+    auto make = [&](const wchar_t *rel, bool folder) {
+        std::wstring path = base + L"\\" + rel;
+        if (folder)
+            fixture::folder_make(path);
+        else
+            fixture::file_write(path, "x");
+        return path;
+    };
+    make(L"bueno\\exefs\\main", false);
+    make(L"bueno\\romfs", true);
+    make(L"exefs propio\\main.npdm", false);
+    make(L"exefs propio\\exefs\\main", false);  // main.npdm still wins
+    make(L"exefs propio\\romfs", true);
+    make(L"romfs propio\\data000.cpk", false);
+    make(L"sin main\\romfs", true);
+    make(L"romfs archivo\\exefs\\main", false);
+    make(L"romfs archivo\\romfs", false);
+    make(L"sin romfs\\exefs\\main", false);
+    make(L"un archivo", false);
+    struct row {
+        std::wstring typed;
+        int verdict;
+    } const k_rows[] = {
+        {L"", dump_none},
+        {L"   ", dump_none},
+        {base + L"\\bueno", dump_good},
+        {L"\"" + base + L"\\bueno\"", dump_good},           // pasted with quotes
+        {base + L"\\bueno\\", dump_good},                   // trailing backslash
+        {L"  \"" + base + L"\\bueno\\\" ", dump_good},
+        {base + L"\\no existe", dump_missing},
+        {base + L"\\un archivo", dump_missing},
+        {base + L"\\exefs propio", dump_exefs},
+        {base + L"\\romfs propio", dump_romfs},
+        {base + L"\\sin main", dump_nomain},
+        {base + L"\\romfs archivo", dump_noromfs},          // romfs as a file
+        {base + L"\\sin romfs", dump_noromfs},
+        {dump, dump_good},
+    };
+    for (const row &r : k_rows) {
+        type(r.typed);
+        EXPECT_EQ(text(404), k_dump_text[r.verdict]) << fixture::utf8(r.typed);
+        EXPECT_EQ(drv::enabled(ctl(402)), r.verdict == dump_good) << fixture::utf8(r.typed);
+        EXPECT_EQ(colour(404), r.verdict == dump_good ? col_accent : col_muted);
+        EXPECT_EQ(text(400), r.typed) << "the edit keeps what the user gave";
+    }
+}
+
+TEST_F(bview, DriveRootReachesTheScriptIntact)
+{
+    // The root of drive C of the test's own Wine prefix holds the dump for this test.
+    ASSERT_TRUE(fixture::file_write(L"C:\\exefs\\main", "stand-in dump file\n"));
+    ASSERT_TRUE(fixture::folder_make(L"C:\\romfs"));
+    open("state\nexit 0");
+    type(L"C:\\");
+    EXPECT_EQ(text(404), k_dump_text[dump_good]);
+    press(402);
+    EXPECT_TRUE(building());
+    EXPECT_TRUE(pump_until([&] { return !building(); }));
+    fixture::tree_remove(L"C:\\exefs");
+    fixture::tree_remove(L"C:\\romfs");
+    std::vector<fixture::standin_record> recs = p->records(L"python");
+    ASSERT_EQ(recs.size(), 1u);
+    ASSERT_EQ(recs[0].args.size(), 5u);  // python, -u, the script, --dump and the folder
+    EXPECT_EQ(recs[0].args[3], L"--dump");
+    EXPECT_EQ(recs[0].args[4], L"C:\\");
+    EXPECT_NE(p->read(L"build\\setup_state.json").find("\"dump\": \"C:\\\\\""), std::string::npos);
+}
+
+TEST_F(bview, PrefillFromSetupState)
+{
+    struct row {
+        const char *json;  // null: no file
+        std::wstring shown;
+    } const k_rows[] = {
+        {"{\n  \"dump\": \"C:\\\\Juegos de Jos\\u00e9\\\\volcado\",\n  \"mods\": \"none\"\n}\n",
+         L"C:\\Juegos de Jos\u00e9\\volcado"},
+        {"{\"dump\": \"D:\\\\Volcado \xc3\x91\"}", L"D:\\Volcado \u00c3\u0091"},   // raw bytes, one each
+        {"{\"dump\":\"C:\\\\v\"}", L""},                                           // other spacing
+        {"{\"mods\": \"none\"}", L""},
+        {nullptr, L""},
+    };
+    for (const row &r : k_rows) {
+        SCOPED_TRACE(r.json ? r.json : "(no file)");
+        if (r.json)
+            p->write(L"build\\setup_state.json", r.json);
+        else
+            DeleteFileW(p->at(L"build\\setup_state.json").c_str());
+        open();
+        EXPECT_EQ(text(400), r.shown);
+        EXPECT_EQ(text(404), k_dump_text[r.shown.empty() ? dump_none : dump_missing]) << "checked at once";
+        TearDown();
+    }
+}
+
+TEST_F(bview, DroppedFolderGoesIntoThePathUnlessBuilding)
+{
+    open("out started\nwait-file go");
+    SendMessageW(w, WM_DROPFILES, (WPARAM)drop_of({dump, p->root}), 0);
+    EXPECT_EQ(text(400), dump);
+    EXPECT_EQ(text(404), k_dump_text[dump_good]);
+    SendMessageW(w, WM_DROPFILES, (WPARAM)drop_of({p->at(L"scripts\\setup.py")}), 0);
+    EXPECT_EQ(text(404), k_dump_text[dump_missing]) << "a file is taken and then reported";
+    type(dump);
+    press(402);
+    ASSERT_TRUE(building());
+    SendMessageW(w, WM_DROPFILES, (WPARAM)drop_of({p->root}), 0);
+    EXPECT_EQ(text(400), dump) << "ignored while building";
+    release(L"go");
+    ASSERT_TRUE(pump_until([&] { return !building(); }));
+}
+
+TEST_F(bview, StepsProgressClockAndLog)
+{
+    open("step 5\n"
+         "wait-file go1\n"
+         "ok 5\nstep 6\nfail 3\nout [3/10] x: ok\nout [4/10 ]: FAILED\nout [ 6/10] z: ok\n"
+         "step 7\ncounter 100 400\ncounter 200 400\n"
+         "wait-file go2\n"
+         "append build/logs/compile.log [ERROR] en unit7.cpp\\n\n"
+         "wait-file go3\n"
+         "exit 1");
+    type(dump);
+    press(402);
+    ASSERT_TRUE(building());
+    EXPECT_EQ(text(402), L"Compilando");
+    EXPECT_FALSE(drv::enabled(ctl(400)));
+    EXPECT_FALSE(drv::enabled(ctl(401)));
+    EXPECT_FALSE(drv::enabled(ctl(402)));
+    ASSERT_TRUE(pump_until([&] { return steps() == "vvvv>ooooo"; }));
+    EXPECT_EQ(progress(), 5 * 1000 / 269);
+    EXPECT_EQ(colour(420), col_text);
+    EXPECT_EQ(colour(424), col_gold);
+    EXPECT_EQ(colour(425), col_grey);
+    EXPECT_EQ(text(405), L"[5/10] generate tables ...\r\n");
+
+    release(L"go1");
+    ASSERT_TRUE(pump_until([&] { return steps() == "vvvvvv>ooo"; })) << steps();
+    // step 3 failed and then ok again; "[4/10 ]" is no marker; step 6 done; step 7 compiling at 500
+    ASSERT_TRUE(pump_until([&] { return progress() == 513; }, 3000)) << progress();
+    EXPECT_NE(text(207).find(L"   (compilando: 50 %)"), std::wstring::npos) << fixture::utf8(text(207));
+    EXPECT_EQ(text(207).substr(0, 14), L"Compilando... ");
+
+    release(L"go2");
+    drv::pump_for(1200, loop_msg);
+    EXPECT_EQ(progress(), 513) << "a line that is no counter keeps the per mille";
+
+    release(L"go3");
+    ASSERT_TRUE(pump_until([&] { return !building(); }));
+    EXPECT_EQ(steps(), "vvvvvvxooo") << "the running step failed with the build";
+    EXPECT_EQ(colour(426), col_red);
+    EXPECT_EQ(progress(), 513) << "the bar keeps its place";
+    EXPECT_EQ(text(207).substr(0, 36), L"La compilaci\u00f3n se detuvo tras 0 min ");
+    EXPECT_EQ(text(402), L"Compilar");
+    EXPECT_TRUE(drv::enabled(ctl(400)));
+    EXPECT_TRUE(drv::enabled(ctl(401)));
+    EXPECT_TRUE(drv::enabled(ctl(402)));
+    std::wstring log = text(405);
+    EXPECT_NE(log.find(L"\r\n[4/10 ]: FAILED\r\n[ 6/10] z: ok\r\n[7/10] compile ...\r\n"), std::wstring::npos);
+}
+
+TEST_F(bview, ExitZeroWithoutGameDllFails)
+{
+    open("step 1\nok 1\nstep 2\noutputs\nremove build/game.dll\nexit 0");
+    type(dump);
+    press(402);
+    ASSERT_TRUE(pump_until([&] { return !building(); }));
+    EXPECT_EQ(g_mode, 1);
+    EXPECT_EQ(steps(), "vxoooooooo");
+    EXPECT_EQ(text(207).substr(0, 30), L"La compilaci\u00f3n se detuvo tras ");
+    EXPECT_TRUE(drv::enabled(ctl(402)));
+
+    // A second try starts from pending steps and an empty log.
+    p->script(L"setup.py", "out again\nwait-file go");
+    press(402);
+    ASSERT_TRUE(building());
+    EXPECT_EQ(steps(), "oooooooooo");
+    EXPECT_EQ(progress(), 0);
+    ASSERT_TRUE(pump_until([&] { return text(405) == L"again\r\n"; }));
+    release(L"go");
+    ASSERT_TRUE(pump_until([&] { return !building(); }));
+}
+
+TEST_F(bview, GoodBuildSwitchesToTheSettingsView)
+{
+    open("build 5");
+    type(dump);
+    press(402);
+    ASSERT_TRUE(pump_until([&] { return g_mode == 0; }, 60000));
+    EXPECT_FALSE(ctl(400)) << "the build view is gone";
+    EXPECT_FALSE(ctl(420));
+    EXPECT_FALSE(ctl(405));
+    ASSERT_TRUE(g_play);
+    EXPECT_EQ(GetFocus(), g_play);
+    std::wstring s = drv::text(g_status), tail = L" s. Listo: pulsa Jugar.";
+    EXPECT_EQ(s.substr(0, 19), L"Compilado en 0 min ");
+    ASSERT_GT(s.size(), tail.size());
+    EXPECT_EQ(s.substr(s.size() - tail.size()), tail);
+    EXPECT_TRUE(SendMessageW(w, WM_GETICON, ICON_BIG, 0)) << "the built icon";
+    EXPECT_FALSE(g_bproc);
+    EXPECT_FALSE(g_bjob);
+    EXPECT_TRUE(ctl(204)) << "Jugar";
+    EXPECT_TRUE(ctl(203)) << "Guardar";
+}
+
+TEST_F(bview, NoInterpreter)
+{
+    DeleteFileW(p->at(L"deps\\python\\python.exe").c_str());
+    wchar_t path[4096];
+    GetEnvironmentVariableW(L"PATH", path, 4096);
+    SetEnvironmentVariableW(L"PATH", L"C:\\windows\\system32");
+    open();
+    SetEnvironmentVariableW(L"PATH", path);
+    EXPECT_EQ(text(207), L"No se encontr\u00f3 Python: el paquete constructor trae el suyo (deps\\python).");
+    type(dump);
+    drv::msgbox_answer box(TITLE_MSG, IDOK);
+    press(402);
+    ASSERT_TRUE(box.wait());
+    EXPECT_EQ(box.message().substr(0, 22), L"No se encontr\u00f3 Python.");
+    EXPECT_FALSE(building());
+    EXPECT_EQ(text(402), L"Compilar");
+    EXPECT_TRUE(drv::enabled(ctl(402)));
+}
+
+TEST_F(bview, RegistrosMakesTheLogsFolder)
+{
+    open();
+    ASSERT_FALSE(p->exists(L"build\\logs"));
+    press(403);
+    EXPECT_TRUE(p->exists(L"build\\logs"));
+}
+
+TEST_F(bview, ClosingDuringABuildAsksAndYesEndsTheTree)
+{
+    open("spawn\nout started\nsleep 60000");
+    type(dump);
+    press(402);
+    ASSERT_TRUE(pump_until([&] { return text(405) == L"started\r\n"; }));
+    std::vector<fixture::standin_record> recs = p->records(L"python");
+    ASSERT_EQ(recs.size(), 1u);
+    ASSERT_EQ(recs[0].spawned.size(), 1u);
+    HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, recs[0].pid);
+    HANDLE grandchild = OpenProcess(SYNCHRONIZE, FALSE, recs[0].spawned[0]);
+    ASSERT_TRUE(child && grandchild);
+    {
+        drv::msgbox_answer box(TITLE_ASK, IDNO);
+        PostMessageW(w, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(pump_until([&] { return box.wait(0); }));
+        EXPECT_EQ(box.message(), L"\u00bfDetener la compilaci\u00f3n? Los pasos ya terminados se conservan.");
+        drv::pump_for(300, loop_msg);
+    }
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_TRUE(building());
+    EXPECT_EQ(WaitForSingleObject(child, 0), (DWORD)WAIT_TIMEOUT);
+    {
+        drv::msgbox_answer box(TITLE_ASK, IDYES);
+        PostMessageW(w, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(pump_until([&] { return !IsWindow(w); }));
+    }
+    EXPECT_EQ(WaitForSingleObject(child, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(grandchild, 5000), WAIT_OBJECT_0) << "the whole tree ended";
+    CloseHandle(child);
+    CloseHandle(grandchild);
+}
