@@ -15,6 +15,9 @@ struct reader_ctx {
 
 static wchar_t cmd[1040];
 static line_acc line;  // one run at a time: the line being assembled
+// A read returns whatever the pipe holds, up to this much: a line never waits for a full chunk,
+// and a flood of output needs few reads.
+static char chunk[65536];
 static wchar_t c[1040];
 
 // The interpreter's own variables and the toolchain's: the packaged Python must not see the user's.
@@ -25,52 +28,128 @@ static const wchar_t *const k_bundled_vars[] = {
 
 static const wchar_t k_nostart[] = L"No se pudo iniciar scripts\\setup.py.";
 
-// Pacing. The UI thread handles posted messages before it paints or sees a timer, so a script
-// that prints faster than the window appends would freeze the window and, past the queue's limit,
-// make posting fail. After every k_burst lines the reader posts a gate to g_gate and waits until
-// the UI thread has handled everything before it and found its queue empty once (the gate's timer
-// fires only then): paint and timers get their turn, and the queue never comes near its limit.
-static const int k_burst = 1024;
-static HWND g_gate;
-static HANDLE g_gate_open;
-enum { WM_GATE = WM_APP + 20 };
+// Handing lines over. Posting every line to the owner would cost a trip through the system's
+// message queue per line, would let a fast script fill that queue (its limit, 10,000 by default,
+// makes posting fail) and, since posted messages come before painting and timers, would freeze
+// the window while the flood lasts. So the reader puts the lines into the run's queue below and
+// wakes g_relay, a message-only window of the UI thread, which sends them to the owner on that
+// thread in turns of at most k_turn ms. While lines keep coming the next turn is a timer, and a
+// timer fires only when the UI thread has nothing else to do: the window paints and its own
+// timers tick between turns. WM_BUILD_DONE is posted by the reader once the owner has had every
+// line, right after a relay message that writes out the log (log_append).
+static const unsigned k_qcap = 16384;  // lines waiting at most; then the reader waits
+static const DWORD k_turn = 100;
+static HWND g_relay;
+static HANDLE g_qspace;  // set whenever the relay has taken lines
+static CRITICAL_SECTION g_qlock;
+static wchar_t *g_q[k_qcap];
+static unsigned g_qhead, g_qtail, g_qsent;  // lines taken by the relay, put in, handed over
+static int g_qwake;                         // the relay will look again without being woken
+static HWND g_qowner;
+static int g_relaying;  // a turn runs (an owner that pumps messages must not start another)
+enum { WM_RELAY = WM_APP + 20, relay_lines = 0, relay_flush = 1 };
 
-// Lines waiting for log_append's next write to the edit (see log_append).
+// Text waiting for log_append's next write to its edit.
 static HWND g_logedit;
 static wchar_t *g_logq;
 static size_t g_logn, g_logcap;
-static const size_t k_logmax = 200000;
+static DWORD g_logt, g_logcost;  // when the edit was last written, and how long that took
+static UINT_PTR g_logtimer;      // writes what waits once the lines pause
+static const size_t k_logmax = 200000;   // the edit's text is cut in half above this
+static const size_t k_logwait = 100000;  // text waiting beyond this loses its older half
+static const DWORD k_logpause = 250;
 
-static LRESULT CALLBACK gate_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+static void log_flush();
+
+static void relay_turn()
 {
-    if (m == WM_GATE) {
-        SetTimer(w, 1, USER_TIMER_MINIMUM, 0);
-        return 0;
+    if (g_relaying)
+        return;
+    g_relaying = 1;
+    DWORD t0 = GetTickCount();
+    unsigned handed = 0;
+    wchar_t *batch[256];
+    for (;;) {
+        EnterCriticalSection(&g_qlock);
+        unsigned n = g_qtail - g_qhead;
+        if (n > 256)
+            n = 256;
+        for (unsigned i = 0; i < n; i++)
+            batch[i] = g_q[(g_qhead + i) % k_qcap];
+        g_qhead += n;
+        if (!n && !handed)
+            g_qwake = 0;
+        LeaveCriticalSection(&g_qlock);
+        if (!n)
+            break;
+        SetEvent(g_qspace);
+        for (unsigned i = 0; i < n; i++) {
+            if (IsWindow(g_qowner))
+                SendMessageW(g_qowner, WM_BUILD_LINE, 0, (LPARAM)batch[i]);
+            else
+                free(batch[i]);
+        }
+        handed += n;
+        EnterCriticalSection(&g_qlock);
+        g_qsent += n;
+        LeaveCriticalSection(&g_qlock);
+        SetEvent(g_qspace);
+        if (GetTickCount() - t0 >= k_turn)
+            break;
     }
-    if (m == WM_TIMER) {
+    if (handed)
+        SetTimer(g_relay, 1, USER_TIMER_MINIMUM, 0);
+    g_relaying = 0;
+}
+
+static LRESULT CALLBACK relay_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    switch (m) {
+    case WM_RELAY:
+        if (wp == relay_flush)
+            log_flush();
+        else
+            relay_turn();
+        return 0;
+    case WM_TIMER:
         KillTimer(w, 1);
-        SetEvent(g_gate_open);
+        relay_turn();
         return 0;
     }
     return DefWindowProcW(w, m, wp, lp);
 }
 
-// Made once, on the UI thread, by the first run; without it the reader posts unpaced.
-static void gate_init()
+// Made once, on the UI thread, by the first run.
+static int relay_init()
 {
-    if (g_gate)
-        return;
-    if (!g_gate_open)
-        g_gate_open = CreateEventW(0, FALSE, FALSE, 0);
-    if (!g_gate_open)
-        return;
+    if (g_relay)
+        return 1;
+    if (!g_qspace) {
+        g_qspace = CreateEventW(0, FALSE, FALSE, 0);
+        if (!g_qspace)
+            return 0;
+        InitializeCriticalSection(&g_qlock);
+    }
     WNDCLASSW wc;
     ZeroMemory(&wc, sizeof wc);
-    wc.lpfnWndProc = gate_proc;
+    wc.lpfnWndProc = relay_proc;
     wc.hInstance = GetModuleHandleW(0);
-    wc.lpszClassName = L"TarnwickRunnerGate";
+    wc.lpszClassName = L"TarnwickRunnerRelay";
     RegisterClassW(&wc);
-    g_gate = CreateWindowExW(0, wc.lpszClassName, 0, 0, 0, 0, 0, 0, HWND_MESSAGE, 0, wc.hInstance, 0);
+    g_relay = CreateWindowExW(0, wc.lpszClassName, 0, 0, 0, 0, 0, 0, HWND_MESSAGE, 0, wc.hInstance, 0);
+    return g_relay != 0;
+}
+
+// A new run's queue: whatever an earlier run's vanished owner left in it goes.
+static void relay_reset(HWND owner)
+{
+    EnterCriticalSection(&g_qlock);
+    for (; g_qhead != g_qtail; g_qhead++)
+        free(g_q[g_qhead % k_qcap]);
+    g_qsent = g_qtail;
+    g_qwake = 0;
+    g_qowner = owner;
+    LeaveCriticalSection(&g_qlock);
 }
 
 struct post_args {
@@ -96,60 +175,68 @@ static void post_pause(void *)
     Sleep(5);
 }
 
-// A full queue only delays a line; it is lost only with its window.
+// A full queue only delays a message; it is lost only with its window.
 static int post_until(HWND owner, UINT msg, WPARAM wp, LPARAM lp)
 {
     post_args a = {owner, msg, wp, lp};
     return post_retry(post_once, owner_alive, post_pause, &a);
 }
 
-static void gate_wait(HWND owner)
-{
-    if (!g_gate || !PostMessageW(g_gate, WM_GATE, 0, 0))
-        return;
-    while (WaitForSingleObject(g_gate_open, 100) == WAIT_TIMEOUT)
-        if (!IsWindow(owner))
-            return;  // nobody left to read the lines: they are dropped from here on
-}
-
-struct reader_state {
-    HWND owner;
-    int since_gate;
-};
-
 static void post_line(const char *text, void *ctx)
 {
-    reader_state *st = (reader_state *)ctx;
+    HWND owner = (HWND)ctx;
     int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, 0, 0);
     wchar_t *s = n > 0 ? (wchar_t *)malloc((size_t)n * 2) : 0;
     if (!s)
         return;
     MultiByteToWideChar(CP_UTF8, 0, text, -1, s, n);
-    if (!post_until(st->owner, WM_BUILD_LINE, 0, (LPARAM)s)) {
-        free(s);
-        return;
+    EnterCriticalSection(&g_qlock);
+    while (g_qtail - g_qhead == k_qcap) {
+        LeaveCriticalSection(&g_qlock);
+        if (!IsWindow(owner)) {
+            free(s);  // nobody left to read it
+            return;
+        }
+        WaitForSingleObject(g_qspace, 100);
+        EnterCriticalSection(&g_qlock);
     }
-    if (++st->since_gate >= k_burst) {
-        gate_wait(st->owner);
-        st->since_gate = 0;
+    g_q[g_qtail % k_qcap] = s;
+    g_qtail++;
+    int wake = !g_qwake;
+    g_qwake = 1;
+    LeaveCriticalSection(&g_qlock);
+    if (wake)
+        post_until(g_relay, WM_RELAY, relay_lines, 0);
+}
+
+// Until the owner has had every line of the run (or is gone).
+static void relay_drain(HWND owner)
+{
+    for (;;) {
+        EnterCriticalSection(&g_qlock);
+        int left = g_qsent != g_qtail;
+        LeaveCriticalSection(&g_qlock);
+        if (!left || !IsWindow(owner))
+            return;
+        WaitForSingleObject(g_qspace, 100);
     }
 }
 
 static DWORD WINAPI reader(void *p)
 {
     reader_ctx *ctx = (reader_ctx *)p;
-    reader_state st = {ctx->owner, 0};
     DWORD code = 1;
-    char chunk[4096];
     DWORD got;
     line.len = 0;
     while (ReadFile(ctx->pipe, chunk, sizeof chunk, &got, 0) && got)
-        line_feed(&line, chunk, got, post_line, &st);
-    line_finish(&line, post_line, &st);
+        line_feed(&line, chunk, got, post_line, ctx->owner);
+    line_finish(&line, post_line, ctx->owner);
     WaitForSingleObject(ctx->proc, INFINITE);
     if (!GetExitCodeProcess(ctx->proc, &code))
         code = 1;
     CloseHandle(ctx->pipe);
+    relay_drain(ctx->owner);
+    post_until(g_relay, WM_RELAY, relay_flush, 0);
     post_until(ctx->owner, WM_BUILD_DONE, code, 0);
     free(ctx);
     return 0;
@@ -218,10 +305,10 @@ int start_setup(const wchar_t *args, HWND owner, HANDLE *out_proc, HANDLE *out_j
     }
 
     // The reader exists before the child runs: a run nobody watches could never report its end.
-    gate_init();
-    reader_ctx *ctx = (reader_ctx *)malloc(sizeof *ctx);
+    reader_ctx *ctx = relay_init() ? (reader_ctx *)malloc(sizeof *ctx) : 0;
     HANDLE thread = 0;
     if (ctx) {
+        relay_reset(owner);
         ctx->pipe = rd;
         ctx->proc = pi.hProcess;
         ctx->owner = owner;
@@ -316,16 +403,29 @@ static void log_write(HWND edit, const wchar_t *text)
     SendMessageW(edit, EM_REPLACESEL, FALSE, (LPARAM)L"\r\n");
 }
 
+static void CALLBACK log_tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    log_flush();
+}
+
 static void log_flush()
 {
+    if (g_logtimer) {
+        KillTimer(0, g_logtimer);
+        g_logtimer = 0;
+    }
     if (!g_logn)
         return;
     g_logq[g_logn] = 0;
     g_logn = 0;
+    DWORD t0 = GetTickCount();
     log_write(g_logedit, g_logq);
+    g_logt = GetTickCount();
+    g_logcost = g_logt - t0;
 }
 
-// Keeps text waiting for the edit; over the limit the older half goes, as in the edit itself.
+// Keeps text waiting for the edit. A flood of more than the edit keeps loses its older half here
+// already, as the edit would lose it at its next writes.
 static int log_queue(HWND edit, const wchar_t *text)
 {
     size_t n = wcslen(text), need = g_logn + 2 + n + 1;
@@ -344,7 +444,7 @@ static int log_queue(HWND edit, const wchar_t *text)
     wmemcpy(g_logq + g_logn, text, n);
     g_logn += n;
     g_logedit = edit;
-    if (g_logn > k_logmax) {
+    if (g_logn > k_logwait) {
         size_t cut = g_logn / 2;
         wmemmove(g_logq, g_logq + cut, g_logn - cut);
         g_logn -= cut;
@@ -352,19 +452,24 @@ static int log_queue(HWND edit, const wchar_t *text)
     return 1;
 }
 
-// Each edit change costs about as much as a whole screen of text (the edit recounts its lines and
-// redraws its scroll bar), so while more output lines wait in this thread's queue the text is
-// gathered and written with the last of them, in one change. Called alone, it writes at once.
+// Each change of the edit costs about as much as the lines it adds (the edit lays out every new
+// line and redraws its scroll bar), more than a line takes to arrive. So a line is written at
+// once when the edit was last written a while ago; lines that come faster are gathered and
+// written together, at most every k_logpause ms (or four times the last write's cost), by a
+// timer when they pause and, for a build's output, before its end (the relay's last message).
 void log_append(HWND edit, const wchar_t *text)
 {
     if (g_logn && g_logedit != edit)
         log_flush();
-    MSG m;
-    int more = PeekMessageW(&m, 0, WM_BUILD_LINE, WM_BUILD_LINE, PM_NOREMOVE);
     if (!log_queue(edit, text)) {
         log_flush();
         log_write(edit, text);
-    } else if (!more) {
-        log_flush();
+        return;
     }
+    DWORD wait = g_logcost * 4 > k_logpause ? g_logcost * 4 : k_logpause;
+    DWORD since = GetTickCount() - g_logt;
+    if (since >= wait)
+        log_flush();
+    else if (!g_logtimer)
+        g_logtimer = SetTimer(0, 0, wait - since, log_tick);
 }

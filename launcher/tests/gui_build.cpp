@@ -328,7 +328,7 @@ TEST_F(bview, StepsProgressClockAndLog)
     EXPECT_EQ(colour(420), col_text);
     EXPECT_EQ(colour(424), col_gold);
     EXPECT_EQ(colour(425), col_grey);
-    EXPECT_EQ(text(405), L"[5/10] generate tables ...\r\n");
+    EXPECT_TRUE(pump_until([&] { return text(405) == L"[5/10] generate tables ...\r\n"; }, 3000));
 
     release(L"go1");
     ASSERT_TRUE(pump_until([&] { return steps() == "vvvvvv>ooo"; })) << steps();

@@ -19,6 +19,17 @@ struct run_log {
     std::vector<DWORD> ticks;
 };
 run_log g_log;
+double g_line_cost_us;  // time the owner spends on each line
+
+void spend(double us)
+{
+    LARGE_INTEGER f, t0, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t0);
+    do
+        QueryPerformanceCounter(&t);
+    while ((t.QuadPart - t0.QuadPart) * 1e6 / f.QuadPart < us);
+}
 
 LRESULT CALLBACK owner_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
@@ -26,6 +37,7 @@ LRESULT CALLBACK owner_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     case WM_BUILD_LINE:
         g_log.lines.push_back((const wchar_t *)lp);
         free((void *)lp);
+        spend(g_line_cost_us);
         return 0;
     case WM_BUILD_DONE:
         g_log.done.push_back((DWORD)wp);
@@ -282,18 +294,21 @@ TEST(Runner, ReaderThreadFailureEndsTheChildAndReportsNoStart)
     EXPECT_EQ(g_log.lines, std::vector<std::wstring>{L"ran"});
 }
 
-// Far more lines than a window can append as they come: every line arrives in order, exactly one
-// end follows them, and the owner's timer keeps ticking meanwhile.
+// Far more lines than the window can take as they come (it spends 50 us on each): every line
+// arrives in order, exactly one end follows them, and the owner's timer keeps ticking meanwhile.
 TEST(Runner, FloodArrivesWholeAndTheWindowStaysResponsive)
 {
     const int n = 60000;
     runner_env e("flood 60000 80");
+    g_line_cost_us = 50;
     SetTimer(e.owner, 7, 100, nullptr);
     ASSERT_TRUE(e.start());
     DWORD t0 = GetTickCount();
     ASSERT_TRUE(e.finish(120000));
     DWORD t1 = GetTickCount();
     KillTimer(e.owner, 7);
+    g_line_cost_us = 0;
+    EXPECT_GT(t1 - t0, 2000u) << "the owner's own pace";
     ASSERT_EQ(g_log.lines.size(), (size_t)n);
     for (int i = 0; i < n; i++) {
         const std::wstring &l = g_log.lines[i];
@@ -310,7 +325,7 @@ TEST(Runner, FloodArrivesWholeAndTheWindowStaysResponsive)
         last = t;
     }
     gap = std::max(gap, t1 - last);
-    EXPECT_LT(gap, 1000u) << "longest time without a timer tick during the flood";
+    EXPECT_LT(gap, 500u) << "longest time without a timer tick during the flood";
 }
 
 TEST(RunCapture, OutputOnlyOnSuccess)
@@ -397,25 +412,72 @@ TEST(LogAppend, TrimsTheFirstHalfAbove200000)
         text.resize(r.before);
         SetWindowTextW(edit, text.c_str());
         log_append(edit, L"\u00faltima");
-        EXPECT_TRUE(drv::text(edit) == text.substr(r.cut) + L"\u00faltima\r\n") << r.before;
+        std::wstring want = text.substr(r.cut) + L"\u00faltima\r\n";
+        EXPECT_TRUE(drv::pump_until([&] { return drv::text(edit).size() == want.size(); }, 3000, loop_msg));
+        EXPECT_TRUE(drv::text(edit) == want) << r.before;
     }
     DestroyWindow(owner);
 }
 
-TEST(LogAppend, LinesStillQueuedAreWrittenWithTheLastOfThem)
+TEST(LogAppend, QuickLinesAreGatheredAndWrittenWhenTheyPause)
 {
     HWND owner = make_owner();
-    HWND edit = make_log_edit(owner);
+    HWND edit = make_log_edit(owner), other = make_log_edit(owner);
+    drv::pump_for(300, loop_msg);
     log_append(edit, L"uno");
-    EXPECT_EQ(drv::text(edit), L"uno\r\n") << "alone: written at once";
-    PostMessageW(owner, WM_BUILD_LINE, 0, (LPARAM)_wcsdup(L"pending"));
+    EXPECT_EQ(drv::text(edit), L"uno\r\n") << "after a pause: written at once";
     log_append(edit, L"dos");
     log_append(edit, L"tres");
-    EXPECT_EQ(drv::text(edit), L"uno\r\n") << "another line waits: gathered";
-    MSG m;
-    ASSERT_TRUE(PeekMessageW(&m, owner, WM_BUILD_LINE, WM_BUILD_LINE, PM_REMOVE));
-    free((void *)m.lParam);
+    EXPECT_EQ(drv::text(edit), L"uno\r\n") << "right behind it: gathered";
+    drv::pump_for(400, loop_msg);
+    EXPECT_EQ(drv::text(edit), L"uno\r\ndos\r\ntres\r\n") << "written together when they pause";
     log_append(edit, L"cuatro");
-    EXPECT_EQ(drv::text(edit), L"uno\r\ndos\r\ntres\r\ncuatro\r\n");
+    log_append(other, L"otra");
+    EXPECT_EQ(drv::text(edit), L"uno\r\ndos\r\ntres\r\ncuatro\r\n") << "another edit's line writes out the first";
+    drv::pump_for(400, loop_msg);
+    EXPECT_EQ(drv::text(other), L"otra\r\n");
+    DestroyWindow(owner);
+}
+
+namespace {
+
+HWND g_logowner_edit;
+std::wstring g_log_at_done;
+
+LRESULT CALLBACK logging_owner(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    switch (m) {
+    case WM_BUILD_LINE:
+        log_append(g_logowner_edit, (const wchar_t *)lp);
+        free((void *)lp);
+        return 0;
+    case WM_BUILD_DONE:
+        g_log_at_done = drv::text(g_logowner_edit);
+        g_log.done.push_back((DWORD)wp);
+        return 0;
+    }
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+}  // namespace
+
+// Lines that came too fast to be written one by one are in the log when the end is handled.
+TEST(LogAppend, WholeWhenTheRunEnds)
+{
+    runner_env e("flood 3000 40\nout \u00faltima");
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = logging_owner;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"RunnerLoggingOwner";
+    RegisterClassW(&wc);
+    HWND owner = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
+    g_logowner_edit = make_log_edit(owner);
+    ASSERT_EQ(start_setup(L"", owner, &e.proc, &e.job), 1);
+    ASSERT_TRUE(e.finish());
+    std::wstring tail = L"3000 " + std::wstring(35, L'x') + L"\r\n\u00faltima\r\n";
+    ASSERT_GT(g_log_at_done.size(), tail.size());
+    EXPECT_TRUE(g_log_at_done.compare(g_log_at_done.size() - tail.size(), tail.size(), tail) == 0);
+    EXPECT_EQ(g_log_at_done.substr(0, 7), L"1 xxxxx");
     DestroyWindow(owner);
 }
