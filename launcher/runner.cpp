@@ -453,14 +453,19 @@ static int log_queue(HWND edit, const wchar_t *text)
 }
 
 // Each change of the edit costs about as much as the lines it adds (the edit lays out every new
-// line and redraws its scroll bar), more than a line takes to arrive. So a line is written at
-// once when the edit was last written a while ago; lines that come faster are gathered and
-// written together, at most every k_logpause ms (or four times the last write's cost), by a
-// timer when they pause and, for a build's output, before its end (the relay's last message).
+// line and redraws its scroll bar), more than a line of a fast script takes to arrive. So the
+// lines that the relay hands over are written at once only when the edit was last written a
+// while ago; lines that come faster are gathered and written together, at most every k_logpause
+// ms (or four times the last write's cost), by a timer when they pause and, at the latest, just
+// before the run's end is posted. Any other call writes at once, after what is waiting.
 void log_append(HWND edit, const wchar_t *text)
 {
-    if (g_logn && g_logedit != edit)
+    if (g_logn && (g_logedit != edit || !g_relaying))
         log_flush();
+    if (!g_relaying) {
+        log_write(edit, text);
+        return;
+    }
     if (!log_queue(edit, text)) {
         log_flush();
         log_write(edit, text);

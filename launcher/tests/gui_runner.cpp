@@ -419,23 +419,13 @@ TEST(LogAppend, TrimsTheFirstHalfAbove200000)
     DestroyWindow(owner);
 }
 
-TEST(LogAppend, QuickLinesAreGatheredAndWrittenWhenTheyPause)
+TEST(LogAppend, CalledDirectlyWritesAtOnce)
 {
     HWND owner = make_owner();
-    HWND edit = make_log_edit(owner), other = make_log_edit(owner);
-    drv::pump_for(300, loop_msg);
+    HWND edit = make_log_edit(owner);
     log_append(edit, L"uno");
-    EXPECT_EQ(drv::text(edit), L"uno\r\n") << "after a pause: written at once";
     log_append(edit, L"dos");
-    log_append(edit, L"tres");
-    EXPECT_EQ(drv::text(edit), L"uno\r\n") << "right behind it: gathered";
-    drv::pump_for(400, loop_msg);
-    EXPECT_EQ(drv::text(edit), L"uno\r\ndos\r\ntres\r\n") << "written together when they pause";
-    log_append(edit, L"cuatro");
-    log_append(other, L"otra");
-    EXPECT_EQ(drv::text(edit), L"uno\r\ndos\r\ntres\r\ncuatro\r\n") << "another edit's line writes out the first";
-    drv::pump_for(400, loop_msg);
-    EXPECT_EQ(drv::text(other), L"otra\r\n");
+    EXPECT_EQ(drv::text(edit), L"uno\r\ndos\r\n");
     DestroyWindow(owner);
 }
 
@@ -443,6 +433,15 @@ namespace {
 
 HWND g_logowner_edit;
 std::wstring g_log_at_done;
+WNDPROC g_edit_proc;
+int g_edit_writes;  // replacements of the log edit's selection with text
+
+LRESULT CALLBACK counting_edit(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == EM_REPLACESEL && wcscmp((const wchar_t *)lp, L"\r\n") && *(const wchar_t *)lp)
+        g_edit_writes++;
+    return CallWindowProcW(g_edit_proc, w, m, wp, lp);
+}
 
 LRESULT CALLBACK logging_owner(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
@@ -461,10 +460,11 @@ LRESULT CALLBACK logging_owner(HWND w, UINT m, WPARAM wp, LPARAM lp)
 
 }  // namespace
 
-// Lines that came too fast to be written one by one are in the log when the end is handled.
-TEST(LogAppend, WholeWhenTheRunEnds)
+// Lines that come too fast to be written one by one are gathered into few writes of the edit,
+// and all of them are in the log when the end is handled.
+TEST(LogAppend, FastLinesGatheredAndWholeWhenTheRunEnds)
 {
-    runner_env e("flood 3000 40\nout \u00faltima");
+    runner_env e("flood 20000 40\nout \u00faltima");
     WNDCLASSW wc = {};
     wc.lpfnWndProc = logging_owner;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -473,11 +473,15 @@ TEST(LogAppend, WholeWhenTheRunEnds)
     HWND owner = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
                                  wc.hInstance, nullptr);
     g_logowner_edit = make_log_edit(owner);
+    g_edit_proc = (WNDPROC)SetWindowLongPtrW(g_logowner_edit, GWLP_WNDPROC, (LONG_PTR)counting_edit);
+    g_edit_writes = 0;
+    DWORD t0 = GetTickCount();
     ASSERT_EQ(start_setup(L"", owner, &e.proc, &e.job), 1);
     ASSERT_TRUE(e.finish());
-    std::wstring tail = L"3000 " + std::wstring(35, L'x') + L"\r\n\u00faltima\r\n";
+    DWORD took = GetTickCount() - t0;
+    std::wstring tail = L"20000 " + std::wstring(34, L'x') + L"\r\n\u00faltima\r\n";
     ASSERT_GT(g_log_at_done.size(), tail.size());
     EXPECT_TRUE(g_log_at_done.compare(g_log_at_done.size() - tail.size(), tail.size(), tail) == 0);
-    EXPECT_EQ(g_log_at_done.substr(0, 7), L"1 xxxxx");
+    EXPECT_LE(g_edit_writes, (int)(took / 250) + 3) << "in " << took << " ms";
     DestroyWindow(owner);
 }
