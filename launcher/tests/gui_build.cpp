@@ -418,12 +418,23 @@ TEST_F(bview, NoInterpreter)
     EXPECT_TRUE(drv::enabled(ctl(402)));
 }
 
-TEST_F(bview, RegistrosMakesTheLogsFolder)
+TEST_F(bview, RegistrosMakesAndOpensTheLogsFolder)
 {
     open();
     ASSERT_FALSE(p->exists(L"build\\logs"));
     press(403);
     EXPECT_TRUE(p->exists(L"build\\logs"));
+    // The shell's window on the folder; closed again, so that nothing of it outlives the test.
+    HWND shell = 0;
+    ASSERT_TRUE(pump_until([&] { return (shell = FindWindowW(nullptr, L"logs")) != nullptr; }, 20000));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(shell, &pid);
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    PostMessageW(shell, WM_CLOSE, 0, 0);
+    if (h) {
+        EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+        CloseHandle(h);
+    }
 }
 
 TEST_F(bview, ClosingDuringABuildAsksAndYesEndsTheTree)
