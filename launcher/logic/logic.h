@@ -19,3 +19,82 @@ int has_build_flag(const wchar_t *cmdline);
 void banner_band(int pw, int ph, int *top, int *height);
 // eases the lower rows of a 32-bit top-down picture (B, G, R, x per pixel) into the background
 void banner_fade(uint8_t *pixels, int width, int height, int stride);
+
+// ---- mods: tree protocol, switches file keys, profiles, texts (mods_*.cpp) ----
+
+// One mod, patch file or block of the mods tool's tree.
+struct mod_entry {
+    int32_t kind;       // 0 mod, 1 file, 2 block
+    int32_t want;       // switch shown in the tree
+    int32_t built;      // switch as the tool reported it, or as last saved
+    int32_t in_file;    // blocks: 1 under @enabled, 0 under @disabled; 1 otherwise
+    int32_t parent;     // index of the entry holding this one, -1 at the root
+    int32_t lines;      // blocks: patch lines
+    int32_t romfs;      // mods: 0 code only, 1 code and RomFS, 2 RomFS only
+    char key[600];      // the tool's key, UTF-8 bytes
+    wchar_t name[300];
+    wchar_t warn[600];  // why the entry cannot be used; empty when it can
+    wchar_t info[900];
+    void *item;         // its HTREEITEM in the mods tree
+};
+
+// Entries found by key in a hash table of indices (kept by the caller's array, which may move).
+struct mods_index {
+    int *slot;          // -1 empty, else an entry index
+    unsigned mask;      // slots - 1
+    int used;
+};
+
+// The state of one reading of the tool's output.
+struct mods_reader {
+    mod_entry *mi;      // heap array (malloc), in the tool's order
+    int mn, cap;
+    int mod, file;      // current mod and file, -1 for none
+    char *want;         // the caller's 80-byte signature
+    wchar_t *err;       // the caller's 600-unit message
+    const mod_entry *prev;  // the list before this reading, for its unsaved switches
+    mods_index carry;   // changed entries of prev
+    mods_index mods;    // mod entries of mi, for the info records
+};
+
+int mods_changed(const mod_entry *e);   // want differs from built
+int mods_code(const mod_entry *e);      // changed, and not a RomFS-only mod
+
+// UTF-8 to UTF-16 code units (malformed bytes become U+FFFD); 0 and an empty out when the
+// text needs more than cap - 1 units.
+int u8w(const char *s, size_t len, wchar_t *out, size_t cap);
+
+void mods_read_init(mods_reader *r, const mod_entry *prev, int prevn, char *want, wchar_t *err);
+void mods_read_text(mods_reader *r, const char *text);            // every record line of the output
+void mods_read_line(mods_reader *r, const char *line, size_t len); // one line, without its LF
+void mods_read_end(mods_reader *r);     // frees the tables; r->mi stays the caller's
+
+int idx_init(mods_index *x, int n);     // room for n keys; 0 when out of memory
+void idx_add(mods_index *x, const mod_entry *mi, int i);
+int idx_last(const mods_index *x, const mod_entry *mi, const char *key);  // highest index, -1 none
+void idx_free(mods_index *x);
+
+// The tree item's text: "! " when warned, the name, the suffix; at most 399 units.
+void mods_item_text(const mod_entry *e, wchar_t *out, size_t cap);
+// The value of "mods" in the text of setup_state.json, or "none" (out: 80 bytes).
+void mods_built_value(const char *text, char *out);
+// The tree command line (out: 1040 units).
+void mods_cmdline(wchar_t *out, size_t cap, const wchar_t *python, const wchar_t *root, const wchar_t *modsdir,
+                  int has_target, const wchar_t *modsini);
+
+// A key of config\mods.ini or of a profile, in the form compared with an entry's (dst: 700 bytes).
+void mods_norm(const char *src, char *dst);
+// Applies a profile's [mods] lines to the mod entries; set (may be null) is called for each
+// matched entry. Returns the number adjusted; *missing becomes 1 when a key line matched none.
+int mods_profile(const char *text, size_t len, mod_entry *mi, int mn, int *missing,
+                 void (*set)(mod_entry *e));
+
+// Texts of the mods window.
+int mods_step(const wchar_t *line);     // the index of the step a line starts, else -1
+void mods_clock(unsigned long ms, unsigned long *min, unsigned long *sec);
+void mods_status_text(const mod_entry *mi, int mn, const char *want, const char *built, int running,
+                      unsigned long elapsed, int step, int python, wchar_t *out, size_t cap);
+void mods_done_text(unsigned long code, unsigned long elapsed, wchar_t *out, size_t cap);
+void mods_note_text(const mod_entry *mi, int mn, const mod_entry *sel, const wchar_t *err,
+                    const wchar_t *modsdir, wchar_t *out, size_t cap);
+void mods_profile_text(const wchar_t *name, int adjusted, int missing, int code, wchar_t *out, size_t cap);
