@@ -121,3 +121,20 @@ void kassign(unsigned code);
 // ---- HDR window (hdr.cpp) ----
 
 // ---- mods list and window (modslist.cpp, modswin.cpp) ----
+extern mod_entry *g_mi;                // the mods tool's entries, in its order
+extern int g_mn;
+extern unsigned char g_mloading;       // set while mods_load empties and fills the tree
+extern char g_mwant[80];               // signature the switches select ("none", "error")
+extern char g_mbuilt[80];              // signature the game was built with
+extern wchar_t g_merr[600];            // the tree command's failure or the state message
+extern HWND g_mtree, g_mprof, g_mnote, g_mlog, g_mstatus, g_mapply;
+extern HANDLE g_mproc, g_mjob;         // the running rebuild, null when none
+void mods_load();
+void read_built();                     // g_mbuilt from build\setup_state.json
+int mods_save();                       // 1 saved or nothing to save; 0 after its message box
+void mods_profile_apply();
+LRESULT CALLBACK mwndproc(HWND w, UINT m, WPARAM wp, LPARAM lp);
+HWND mmk(const wchar_t *cls, const wchar_t *text, DWORD style, int x, int y, int cx, int cy, int id);
+void mods_note();
+void mods_status();
+void mods_apply();

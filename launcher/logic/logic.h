@@ -89,6 +89,12 @@ void mods_norm(const char *src, char *dst);
 int mods_profile(const char *text, size_t len, mod_entry *mi, int mn, int *missing,
                  void (*set)(mod_entry *e));
 
+// The switches file config\mods.ini (its document type is the INI line document's).
+struct ini_doc;
+void mods_head(ini_doc *d);  // a new file: the eight header lines
+// Writes every changed entry's switch: its key lines in [mods] rewritten, or a line added.
+void mods_edit(ini_doc *d, const mod_entry *mi, int mn);
+
 // Texts of the mods window.
 int mods_step(const wchar_t *line);     // the index of the step a line starts, else -1
 void mods_clock(unsigned long ms, unsigned long *min, unsigned long *sec);
