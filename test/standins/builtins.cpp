@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdio>
 
 // The build script's own (English) names of its ten steps.
@@ -127,7 +128,7 @@ static void info_header(std::string &b, int w, int h, int bits, unsigned long si
 static void art_pixel(int x, int y, int w, int h, unsigned char *bgr)
 {
     double t = (double)y / h;
-    double hill = 0.62 + 0.08 * ((x * 7 % w) / (double)w - 0.5) + 0.05 * ((x % 97) / 97.0);
+    double hill = 0.62 + 0.06 * std::sin(x * 6.2832 / w * 3) + 0.025 * std::sin(x * 6.2832 / 97);
     if (t > hill) {
         bgr[0] = 40;
         bgr[1] = (unsigned char)(120 + 60 * (1 - t));

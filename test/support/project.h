@@ -21,6 +21,9 @@ bool file_write(const std::wstring &path, const std::string &bytes);  // makes t
 bool folder_make(const std::wstring &path);  // with every missing parent
 void tree_remove(const std::wstring &path);
 
+// A file of the build tree (a Unix path) as Wine shows it on drive Z:.
+std::wstring build_path(const char *built);
+
 // The built stand-ins. Their build-tree paths are compiled in; the variable
 // TARNWICK_STANDINS (a folder holding both) overrides them.
 std::wstring standin_python();
@@ -51,7 +54,10 @@ public:
     // Makes the root with scripts\setup.py, scripts\pchtxt.py and
     // scripts\report.py, all empty (each stand-in then does its default).
     project();
-    ~project();  // removes everything below the unique folder
+    // The same layout in a folder of the caller's choosing, kept when the object goes
+    // (the demo project of run.sh); base is the folder's parent.
+    explicit project(const std::wstring &root_folder);
+    ~project();  // removes everything below the unique folder, unless the caller chose the folder
     project(const project &) = delete;
     project &operator=(const project &) = delete;
 
@@ -77,6 +83,9 @@ public:
     void sample_mods() const;
 
     std::vector<standin_record> records(const wchar_t *program) const;
+
+private:
+    bool m_keep = false;
 };
 
 }  // namespace fixture
