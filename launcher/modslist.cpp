@@ -79,6 +79,9 @@ void mods_load()
     strcpy(g_mbuilt, "none");
     read_built();
     g_mloading = 1;
+    // A tree that may redraw lays itself out again after every insertion and expansion: with
+    // thousands of entries that takes the better part of a minute.
+    SendMessageW(g_mtree, WM_SETREDRAW, FALSE, 0);
     SendMessageW(g_mtree, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
     if (g_python[0])
         read_tool(prev, prevn);
@@ -87,6 +90,7 @@ void mods_load()
         if (g_mi[i].parent >= 0)
             SendMessageW(g_mtree, TVM_EXPAND, TVE_EXPAND, (LPARAM)g_mi[g_mi[i].parent].item);
     g_mloading = 0;
+    SendMessageW(g_mtree, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(g_mtree, 0, TRUE);
     mods_note();
     mods_status();
