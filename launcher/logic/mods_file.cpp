@@ -40,73 +40,155 @@ static int is_mods(const char *name)
     return !*name;
 }
 
-// Rewrites the entry's key lines in every [mods] section; 1 when there was one. Notes the last
-// [mods] header and the last non-blank line under one.
-static int rewrite(ini_doc *d, const char *nkey, const char *value, const char *eol, int *head, int *last)
+// The key lines of the [mods] sections by normalised key: chains in buckets. Sized once for the
+// lines found and the lines that may be added, so it never grows.
+struct keyline {
+    char *norm;
+    int line;
+    int next;  // next in the chain, -1 at its end
+};
+struct keymap {
+    int *bucket;
+    unsigned mask;
+    keyline *v;
+    int n, cap;
+};
+
+static unsigned hash(const char *s)
 {
-    char sec[128] = "", key[700], nk[700], line[1024];
-    int done = 0;
-    *head = *last = -1;
-    for (int i = 0; i < d->count; i++) {
-        const char *s = d->lines[i], *p = s;
+    unsigned h = 2166136261u;
+    for (; *s; s++)
+        h = (h ^ (unsigned char)*s) * 16777619u;
+    return h;
+}
+
+static int km_init(keymap *m, int cap)
+{
+    unsigned size = 16;
+    while (size < (unsigned)cap * 2u)
+        size *= 2;
+    m->bucket = (int *)malloc(size * sizeof(int));
+    m->v = (keyline *)malloc((size_t)(cap ? cap : 1) * sizeof(keyline));
+    m->mask = size - 1;
+    m->n = 0;
+    m->cap = cap;
+    if (m->bucket)
+        memset(m->bucket, 0xFF, size * sizeof(int));
+    return m->bucket && m->v;
+}
+
+static void km_free(keymap *m)
+{
+    for (int i = 0; i < m->n; i++)
+        free(m->v[i].norm);
+    free(m->v);
+    free(m->bucket);
+}
+
+static int km_add(keymap *m, const char *norm, int line)
+{
+    size_t len = strlen(norm) + 1;
+    char *copy = m->n < m->cap ? (char *)malloc(len) : 0;
+    if (!copy)
+        return 0;
+    memcpy(copy, norm, len);
+    unsigned h = hash(norm) & m->mask;
+    m->v[m->n] = keyline{copy, line, m->bucket[h]};
+    m->bucket[h] = m->n++;
+    return 1;
+}
+
+// The normalised key of a key line under [mods] (not a comment, holding "=", at most 699 bytes
+// before its last "="); 0 for any other line.
+static int key_of(const char *s, char *norm)
+{
+    const char *p = s, *eq = strrchr(s, '=');
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (*p == ';' || *p == '#' || !eq || eq - s > 699)
+        return 0;
+    char key[700];
+    memcpy(key, s, (size_t)(eq - s));
+    key[eq - s] = 0;
+    mods_norm(key, norm);
+    return 1;
+}
+
+// The line as its bytes up to its last "=", one blank, the value and the line end.
+static int rewrite(ini_doc *d, int i, const char *value, const char *eol)
+{
+    const char *s = d->lines[i], *eq = strrchr(s, '=');
+    char line[1024];
+    snprintf(line, sizeof line, "%.*s %s%s", (int)(eq - s + 1), s, value, eol);
+    char *copy = (char *)malloc(strlen(line) + 1);
+    if (!copy)
+        return 0;
+    strcpy(copy, line);
+    free(d->lines[i]);
+    d->lines[i] = copy;
+    return 1;
+}
+
+// Every changed entry rewrites the key lines of its key in every [mods] section, or adds one.
+// New lines go right after the last non-blank line under a [mods] header, so no key line ever
+// moves and one walk over the document finds them all.
+void mods_edit(ini_doc *d, const mod_entry *mi, int mn)
+{
+    char sec[128] = "", nk[700];
+    int head = -1, last = -1, keys = 0, changed = 0;
+    for (int i = 0; i < d->count; i++)
+        keys += !ini_header(d->lines[i], sec) && is_mods(sec);
+    for (int i = 0; i < mn; i++)
+        changed += mods_changed(&mi[i]);
+    keymap m;
+    int ok = km_init(&m, keys + changed);
+    sec[0] = 0;
+    for (int i = 0; ok && i < d->count; i++) {
+        const char *s = d->lines[i];
         if (ini_header(s, sec)) {
             if (is_mods(sec))
-                *head = *last = i;
+                head = last = i;
             continue;
         }
         if (!is_mods(sec))
             continue;
         if (!ini_blank(s))
-            *last = i;
-        while (*p == ' ' || *p == '\t')
-            p++;
-        const char *eq = strrchr(s, '=');
-        if (*p == ';' || *p == '#' || !eq || eq - s > 699)
-            continue;
-        memcpy(key, s, (size_t)(eq - s));
-        key[eq - s] = 0;
-        mods_norm(key, nk);
-        if (strcmp(nk, nkey))
-            continue;
-        snprintf(line, sizeof line, "%.*s %s%s", (int)(eq - s + 1), s, value, eol);
-        char *copy = (char *)malloc(strlen(line) + 1);
-        if (!copy) {
-            d->keep = 1;  // no longer the file's lines: never saved
-            return 1;
-        }
-        strcpy(copy, line);
-        free(d->lines[i]);
-        d->lines[i] = copy;
-        done = 1;
+            last = i;
+        if (key_of(s, nk))
+            ok = km_add(&m, nk, i);
     }
-    return done;
-}
-
-void mods_edit(ini_doc *d, const mod_entry *mi, int mn)
-{
-    for (int i = 0; i < mn; i++) {
+    const char *eol = d->crlf ? "\r" : "";
+    for (int i = 0; ok && i < mn; i++) {
         const mod_entry &e = mi[i];
         if (!mods_changed(&e))
             continue;
-        const char *value = e.want ? "on" : "off", *eol = d->crlf ? "\r" : "";
-        char nkey[700], line[800];
-        int head, last;
-        mods_norm(e.key, nkey);
-        if (rewrite(d, nkey, value, eol, &head, &last))
+        const char *value = e.want ? "on" : "off";
+        int found = 0;
+        mods_norm(e.key, nk);
+        for (int k = m.bucket[hash(nk) & m.mask]; ok && k >= 0; k = m.v[k].next)
+            if (!strcmp(m.v[k].norm, nk)) {
+                ok = rewrite(d, m.v[k].line, value, eol);
+                found = 1;
+            }
+        if (found)
             continue;
+        char line[800];
         snprintf(line, sizeof line, "%s = %s%s", e.key, value, eol);
-        if (head >= 0) {
-            if (last == d->count - 1)
-                ensure_eol(d);
-            ini_insert(d, last + 1, line);
-            continue;
+        if (head < 0) {
+            ensure_eol(d);
+            if (d->count >= 2 && !ini_blank(d->lines[d->count - 2]))
+                ini_insert(d, d->count - 1, eol);
+            char hdr[16];
+            snprintf(hdr, sizeof hdr, "[mods]%s", eol);
+            ini_insert(d, d->count - 1, hdr);
+            head = last = d->count - 2;
+        } else if (last == d->count - 1) {
+            ensure_eol(d);
         }
-        ensure_eol(d);
-        if (d->count >= 2 && !ini_blank(d->lines[d->count - 2]))
-            ini_insert(d, d->count - 1, eol);
-        char hdr[16];
-        snprintf(hdr, sizeof hdr, "[mods]%s", eol);
-        ini_insert(d, d->count - 1, hdr);
-        ini_insert(d, d->count - 1, line);
+        ini_insert(d, ++last, line);
+        ok = km_add(&m, nk, last);
     }
+    if (!ok)
+        d->keep = 1;  // out of memory: no longer the file's lines, never saved
+    km_free(&m);
 }

@@ -1,6 +1,7 @@
 // Reading the mods tool's records into the list: 5,000 and 50,000 entries, each with and
 // without as many unsaved switches of the previous list to carry over. Linear growth keeps
 // the ratio of the two sizes near 10; a carry-over that grew as the square would make it 100.
+// Beside it, writing as many changed switches into config\mods.ini's lines.
 #include "logic.h"
 
 #include <stdio.h>
@@ -66,6 +67,31 @@ static double time_read(const std::string &text, bool carry)
     return ms[ms.size() / 2];
 }
 
+// Median milliseconds of writing every entry of the list, all changed, into a new file's lines.
+static double time_write(const std::string &text)
+{
+    int n = 0;
+    mod_entry *list = read(text, nullptr, 0, &n);
+    for (int i = 0; i < n; i++)
+        list[i].want = !list[i].built;
+    std::vector<double> ms;
+    for (int run = 0; run < 7; run++) {
+        ini_doc d;
+        ini_init(&d);
+        mods_head(&d);
+        auto t0 = std::chrono::steady_clock::now();
+        mods_edit(&d, list, n);
+        auto t1 = std::chrono::steady_clock::now();
+        if (d.count != n + 9)
+            fprintf(stderr, "bench: wrong writing\n");
+        ini_free(&d);
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    free(list);
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
 int main()
 {
     std::string small = records(5000), big = records(50000);
@@ -75,5 +101,8 @@ int main()
     printf("   5,000 entries: %8.2f ms   with 5,000 unsaved switches: %8.2f ms   ratio %.2f\n", s0, s1, s1 / s0);
     printf("  50,000 entries: %8.2f ms   with 50,000 unsaved switches: %7.2f ms   ratio %.2f\n", b0, b1, b1 / b0);
     printf("  growth 5,000 -> 50,000: %.1fx without, %.1fx with carry-over (linear: about 10)\n", b0 / s0, b1 / s1);
+    double w0 = time_write(small), w1 = time_write(big);
+    printf("writing every switch changed into a new mods.ini: 5,000 %.2f ms, 50,000 %.2f ms (growth %.1fx)\n", w0,
+           w1, w1 / w0);
     return 0;
 }
