@@ -19,3 +19,19 @@ int has_build_flag(const wchar_t *cmdline);
 void banner_band(int pw, int ph, int *top, int *height);
 // eases the lower rows of a 32-bit top-down picture (B, G, R, x per pixel) into the background
 void banner_fade(uint8_t *pixels, int width, int height, int stride);
+
+// ---- game start: exit line and command lines (game_logic.cpp) ----
+
+// what the game's exit code means, in the English of the log
+const char *exit_meaning(uint32_t code);
+// the line appended to the game's log after a run of ms milliseconds, framed by CR LF before
+// and after; returns its length in bytes (no NUL counted), 0 when it does not fit in n
+int exit_line(char *out, size_t n, uint64_t ms, uint32_t code);
+// The command lines below return 1, or 0 with out emptied when the text does not fit in n.
+// the game with its converted program: both paths quoted
+int game_cmdline(wchar_t *out, size_t n, const wchar_t *game, const wchar_t *elf);
+// a console that titles itself, runs the game with a tool flag and waits for a key
+int tool_cmdline(wchar_t *out, size_t n, const wchar_t *shell, const wchar_t *title, const wchar_t *game,
+                 const wchar_t *args);
+// the report script, isolated from the user's site packages
+int report_cmdline(wchar_t *out, size_t n, const wchar_t *python, const wchar_t *root);
