@@ -107,9 +107,15 @@ void sview_hscroll(HWND bar);
 void sview_color(HWND ctl, COLORREF *fg, COLORREF *bg, HBRUSH *br);
 
 // ---- game start, controller tools, report (game.cpp) ----
-extern HANDLE g_proc;
-extern HWND g_play;
-void log_exit(DWORD code);
+extern HANDLE g_proc;                  // the game "Jugar" started; null when none runs
+extern HWND g_play;                    // "Jugar", made by the settings view
+void play();
+int have_game();                       // 1 when the game can start; else a message was shown
+void log_exit(DWORD code);             // the exit line of the run that just ended
+void run_tool(const wchar_t *args, const wchar_t *title);
+void make_report(HWND owner);
+void copy_tree(const wchar_t *src, const wchar_t *dst);
+char *run_capture(const wchar_t *command);  // the runner's; declared here until the runner lands
 
 // ---- tool window frame (toolframe.cpp) ----
 extern HWND g_kwin, g_hwin, g_mwin;
