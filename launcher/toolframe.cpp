@@ -4,3 +4,6 @@
 HWND g_kwin, g_hwin, g_mwin;
 int g_kcap = -1;
 void kassign(unsigned) {}
+void keys_window() {}
+void hdr_window() {}
+void mods_window() {}
