@@ -10,6 +10,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,24 +31,23 @@ protected:
     project p;
     HWND main = 0;
 
+    // the settings view, which holds "Jugar", the tool buttons and the status line
     void open()
     {
         ASSERT_TRUE(startup(p.root.c_str(), L"Tarnwick.exe"));
         main = main_create(SW_SHOW);
         ASSERT_TRUE(main);
-        // Until both views make them, the test stands in for "Jugar" and the status line.
-        if (!g_play || !IsWindow(g_play))
-            g_play = mk(L"BUTTON", L"Jugar", BS_OWNERDRAW, 466, 700, 300, 44, 204);
-        if (!g_status || !IsWindow(g_status))
-            g_status = mk(L"STATIC", L"", SS_LEFT, 14, 730, 700, 20, 0);
+        ASSERT_EQ(g_mode, 0);
         drv::pump_for(100, loop_msg);
     }
+
+    void command(int id) { SendMessageW(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(main, id)); }
 
     // "Jugar" for a game that follows scenario; true when the game runs
     bool start(const std::string &scenario)
     {
         p.write(L"targets\\exefs\\main.elf", scenario);
-        play();
+        command(204);
         return g_proc != 0;
     }
 
@@ -211,7 +211,7 @@ TEST_F(Game, JugarWhileTheGameRunsDoesNothing)
     ASSERT_TRUE(drv::wait_until([&] { return p.read(L"build\\play\\stdout.txt") == "running\n"; }, 5000));
     {
         drv::msgbox_answer none(TITLE_MSG, IDOK, 1000);
-        play();
+        command(204);
         EXPECT_FALSE(none.wait());
     }
     EXPECT_EQ(g_proc, running);
@@ -220,6 +220,50 @@ TEST_F(Game, JugarWhileTheGameRunsDoesNothing)
     EXPECT_EQ(drv::text(g_status), k_running);
     p.write(L"go", "");
     EXPECT_TRUE(ended());
+}
+
+// Every message box this thread shows, answered with OK as it opens: counts boxes that a
+// single answer could not tell apart.
+class box_log {
+public:
+    box_log() { s_hook = SetWindowsHookExW(WH_CBT, cbt, 0, GetCurrentThreadId()); }
+    ~box_log()
+    {
+        UnhookWindowsHookEx(s_hook);
+        s_texts.clear();
+    }
+    const std::vector<std::wstring> &texts() const { return s_texts; }
+
+private:
+    static LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp)
+    {
+        wchar_t cls[16];
+        if (code == HCBT_ACTIVATE && GetClassNameW((HWND)wp, cls, 16) && !wcscmp(cls, L"#32770")) {
+            s_texts.push_back(drv::child_text((HWND)wp, 0xFFFF));
+            PostMessageW((HWND)wp, WM_COMMAND, IDOK, 0);
+        }
+        return CallNextHookEx(s_hook, code, wp, lp);
+    }
+    static HHOOK s_hook;
+    static std::vector<std::wstring> s_texts;
+};
+HHOOK box_log::s_hook;
+std::vector<std::wstring> box_log::s_texts;
+
+TEST_F(Game, InvalidWidthStopsBeforeTheBuildCheck)
+{
+    p.install_game();
+    open();
+    DeleteFileW(p.at(L"targets\\exefs\\main.elf").c_str());  // a build check would say so
+    wchar_t wide[16];
+    swprintf(wide, 16, L"%d", g_s[row_width].imax + 1);
+    SetWindowTextW(g_s[row_width].ctl, wide);
+    box_log boxes;
+    command(204);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0].rfind(L"El ancho de la ventana debe estar entre ", 0), 0u) << boxes.texts()[0];
+    EXPECT_FALSE(p.exists(L"build\\play"));
+    EXPECT_TRUE(drv::enabled(g_play));
 }
 
 TEST_F(Game, LogThatCannotBeMadeStartsTheGameWithoutExitLine)
@@ -242,6 +286,7 @@ TEST_F(Game, HaveGameNamesWhatIsMissing)
     const std::wstring not_built =
         L"El juego a\u00fan no est\u00e1 compilado: abre Tarnwick con --build, o ejecuta python scripts/setup.py "
         L"--dump <tu volcado>";
+    p.install_game();
     open();
     struct row {
         const wchar_t *remove;
@@ -278,7 +323,7 @@ TEST_F(Game, GameThatCannotStartLeavesItsPreparations)
     open();
 
     drv::msgbox_answer box(TITLE_MSG, IDOK);
-    play();
+    command(204);
     EXPECT_TRUE(box.wait());
     EXPECT_EQ(box.message(), L"No se pudo iniciar build\\game_native.exe.");
     EXPECT_EQ(g_proc, (HANDLE)0);
@@ -357,7 +402,7 @@ TEST_F(Tool, ConsoleCommandLineThroughComSpec)
     SetEnvironmentVariableW(L"ComSpec", shell.c_str());
     open();
 
-    run_tool(L"--pad-test", L"Probar mando");
+    command(202);
     ASSERT_TRUE(drv::wait_until([&] { return p.records(L"game").size() == 1 && p.records(L"game")[0].exited; },
                                 10000));
     fixture::standin_record r = p.records(L"game")[0];
@@ -368,7 +413,7 @@ TEST_F(Tool, ConsoleCommandLineThroughComSpec)
 
     SetEnvironmentVariableW(L"ComSpec", p.at(L"no existe.exe").c_str());
     drv::msgbox_answer box(TITLE_MSG, IDOK);
-    run_tool(L"--pad-map 1", L"Reasignar mando (jugador 1)");
+    command(201);
     EXPECT_TRUE(box.wait());
     EXPECT_EQ(box.message(), L"No se pudo iniciar la herramienta del mando.");
 }
@@ -378,7 +423,7 @@ TEST_F(Tool, WithoutComSpecTheConsoleIsCmd)
     p.install_game();
     SetEnvironmentVariableW(L"ComSpec", nullptr);
     open();
-    run_tool(L"--pad-map 1", L"Reasignar mando (jugador 1)");
+    command(201);
     ASSERT_TRUE(drv::wait_until([&] { return p.records(L"game").size() == 1 && p.records(L"game")[0].exited; },
                                 20000));
     fixture::standin_record r = p.records(L"game")[0];
@@ -395,6 +440,7 @@ protected:
     void SetUp() override
     {
         p.install_python();
+        p.install_game();
         zip = p.at(L"tarnwick-report.zip");
     }
 };
@@ -405,7 +451,7 @@ TEST_F(Report, MadeWithAnOldArchiveAndOfferedInExplorer)
     p.script(L"report.py", "out nothing new");
     open();
     drv::msgbox_answer box(TITLE_ASK, IDNO);
-    make_report(main);
+    command(210);
     EXPECT_TRUE(box.wait());
     EXPECT_EQ(box.message(), L"Informe creado:\n" + zip +
                                  L"\n\nContiene los registros y los datos de este PC, nada del juego. Env\u00eda ese "
@@ -436,25 +482,30 @@ TEST_F(Report, FailsWhenTheScriptFailsOrLeavesNoArchive)
             p.write(L"tarnwick-report.zip", "old");
         p.script(L"report.py", r.scenario);
         drv::msgbox_answer box(TITLE_MSG, IDOK);
-        make_report(main);
+        command(210);
         EXPECT_TRUE(box.wait()) << r.scenario;
         EXPECT_EQ(box.message(), L"No se pudo crear el informe (scripts\\report.py no termin\u00f3).");
         EXPECT_EQ(drv::text(g_status), L"antes");
     }
 }
 
-TEST_F(Report, WhileTheGameRunsTheStatusStays)
+TEST_F(Report, WhileTheGameRunsReportAndSaveLeaveTheStatus)
 {
-    p.install_game();
     open();
     ASSERT_TRUE(start("wait-file go 20000"));
     {
         drv::msgbox_answer box(TITLE_ASK, IDNO);
-        make_report(main);
+        command(210);
         EXPECT_TRUE(box.wait());
         EXPECT_EQ(box.message().rfind(L"Informe creado:\n", 0), 0u);
     }
     EXPECT_TRUE(p.exists(L"tarnwick-report.zip"));
+    EXPECT_EQ(drv::text(g_status), k_running);
+
+    SetWindowTextW(g_s[row_width].ctl, L"1600");
+    EXPECT_EQ(drv::text(g_status), k_running);
+    command(203);
+    EXPECT_NE(p.read(L"config\\graphics.ini").find("1600"), std::string::npos);
     EXPECT_EQ(drv::text(g_status), k_running);
     p.write(L"go", "");
     EXPECT_TRUE(ended());
