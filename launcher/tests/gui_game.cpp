@@ -25,6 +25,70 @@ std::wstring env(const wchar_t *name)
     return n && n < 1024 ? v : L"<unset>";
 }
 
+// Every message box this thread shows, seen as it opens and answered at once (No when it
+// asks, else OK): its title, text and icon, and how many boxes there were.
+struct box_seen {
+    std::wstring title, text;
+    const char *icon;  // "error", "warning", "information", "question" or "none"
+    bool asks;         // Yes and No buttons
+};
+
+class box_log {
+public:
+    box_log() { s_hook = SetWindowsHookExW(WH_CBT, cbt, 0, GetCurrentThreadId()); }
+    ~box_log()
+    {
+        UnhookWindowsHookEx(s_hook);
+        s_seen.clear();
+    }
+    const std::vector<box_seen> &seen() const { return s_seen; }
+
+private:
+    static const char *icon_of(HWND box)
+    {
+        struct named {
+            const wchar_t *id;
+            const char *name;
+        } const k_icons[] = {{IDI_ERROR, "error"},
+                             {IDI_WARNING, "warning"},
+                             {IDI_INFORMATION, "information"},
+                             {IDI_QUESTION, "question"}};
+        for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            if ((GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+                continue;
+            HICON shown = (HICON)SendMessageW(c, STM_GETICON, 0, 0);
+            for (const named &n : k_icons)
+                if (shown == LoadIconW(0, n.id))
+                    return n.name;
+        }
+        return "none";
+    }
+    static LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp)
+    {
+        HWND w = (HWND)wp;
+        wchar_t cls[16];
+        if (code == HCBT_ACTIVATE && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770")) {
+            bool asks = GetDlgItem(w, IDYES) && GetDlgItem(w, IDNO);
+            s_seen.push_back({drv::text(w), drv::child_text(w, 0xFFFF), icon_of(w), asks});
+            PostMessageW(w, WM_COMMAND, asks ? IDNO : IDOK, 0);
+        }
+        return CallNextHookEx(s_hook, code, wp, lp);
+    }
+    static HHOOK s_hook;
+    static std::vector<box_seen> s_seen;
+};
+HHOOK box_log::s_hook;
+std::vector<box_seen> box_log::s_seen;
+
+// exactly one box, and it is this one
+void one_box(const box_log &b, const wchar_t *title, const std::wstring &text, const char *icon)
+{
+    ASSERT_EQ(b.seen().size(), 1u);
+    EXPECT_EQ(b.seen()[0].title, title);
+    EXPECT_EQ(b.seen()[0].text, text);
+    EXPECT_STREQ(b.seen()[0].icon, icon);
+}
+
 // The window on a project root; the game stand-in's run ended (killed) at the end.
 class Game : public ::testing::Test {
 protected:
@@ -210,9 +274,9 @@ TEST_F(Game, JugarWhileTheGameRunsDoesNothing)
     HANDLE running = g_proc;
     ASSERT_TRUE(drv::wait_until([&] { return p.read(L"build\\play\\stdout.txt") == "running\n"; }, 5000));
     {
-        drv::msgbox_answer none(TITLE_MSG, IDOK, 1000);
+        box_log boxes;
         command(204);
-        EXPECT_FALSE(none.wait());
+        EXPECT_TRUE(boxes.seen().empty());
     }
     EXPECT_EQ(g_proc, running);
     EXPECT_EQ(p.read(L"build\\play\\stdout.txt"), "running\n");
@@ -221,34 +285,6 @@ TEST_F(Game, JugarWhileTheGameRunsDoesNothing)
     p.write(L"go", "");
     EXPECT_TRUE(ended());
 }
-
-// Every message box this thread shows, answered with OK as it opens: counts boxes that a
-// single answer could not tell apart.
-class box_log {
-public:
-    box_log() { s_hook = SetWindowsHookExW(WH_CBT, cbt, 0, GetCurrentThreadId()); }
-    ~box_log()
-    {
-        UnhookWindowsHookEx(s_hook);
-        s_texts.clear();
-    }
-    const std::vector<std::wstring> &texts() const { return s_texts; }
-
-private:
-    static LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp)
-    {
-        wchar_t cls[16];
-        if (code == HCBT_ACTIVATE && GetClassNameW((HWND)wp, cls, 16) && !wcscmp(cls, L"#32770")) {
-            s_texts.push_back(drv::child_text((HWND)wp, 0xFFFF));
-            PostMessageW((HWND)wp, WM_COMMAND, IDOK, 0);
-        }
-        return CallNextHookEx(s_hook, code, wp, lp);
-    }
-    static HHOOK s_hook;
-    static std::vector<std::wstring> s_texts;
-};
-HHOOK box_log::s_hook;
-std::vector<std::wstring> box_log::s_texts;
 
 TEST_F(Game, InvalidWidthStopsBeforeTheBuildCheck)
 {
@@ -260,8 +296,8 @@ TEST_F(Game, InvalidWidthStopsBeforeTheBuildCheck)
     SetWindowTextW(g_s[row_width].ctl, wide);
     box_log boxes;
     command(204);
-    ASSERT_EQ(boxes.texts().size(), 1u);
-    EXPECT_EQ(boxes.texts()[0].rfind(L"El ancho de la ventana debe estar entre ", 0), 0u) << boxes.texts()[0];
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].text.rfind(L"El ancho de la ventana debe estar entre ", 0), 0u) << boxes.seen()[0].text;
     EXPECT_FALSE(p.exists(L"build\\play"));
     EXPECT_TRUE(drv::enabled(g_play));
 }
@@ -291,27 +327,28 @@ TEST_F(Game, HaveGameNamesWhatIsMissing)
     struct row {
         const wchar_t *remove;
         std::wstring message;
+        const char *icon;
     } const k_rows[] = {
-        {L"build\\game_native.exe", not_built},
-        {L"build\\game.dll", not_built},
-        {L"targets\\exefs\\main.elf", L"No se encuentra:\n" + p.at(L"targets\\exefs\\main.elf")},
+        {L"build\\game_native.exe", not_built, "information"},
+        {L"build\\game.dll", not_built, "information"},
+        {L"targets\\exefs\\main.elf", L"No se encuentra:\n" + p.at(L"targets\\exefs\\main.elf"), "error"},
     };
     for (const row &r : k_rows) {
+        SCOPED_TRACE(r.remove);
         p.install_game();
         DeleteFileW(p.at(r.remove).c_str());
-        drv::msgbox_answer box(TITLE_MSG, IDOK);
-        EXPECT_EQ(have_game(), 0) << r.remove;
-        EXPECT_TRUE(box.wait()) << r.remove;
-        EXPECT_EQ(box.message(), r.message);
+        box_log boxes;
+        EXPECT_EQ(have_game(), 0);
+        one_box(boxes, TITLE_MSG, r.message, r.icon);
     }
 
     // a folder of the library's name counts as present
     p.install_game();
     DeleteFileW(p.at(L"build\\game.dll").c_str());
     CreateDirectoryW(p.at(L"build\\game.dll").c_str(), 0);
-    drv::msgbox_answer none(TITLE_MSG, IDOK, 1000);
+    box_log boxes;
     EXPECT_EQ(have_game(), 1);
-    EXPECT_FALSE(none.wait());
+    EXPECT_TRUE(boxes.seen().empty());
 }
 
 TEST_F(Game, GameThatCannotStartLeavesItsPreparations)
@@ -322,10 +359,9 @@ TEST_F(Game, GameThatCannotStartLeavesItsPreparations)
     p.write(L"build\\play\\stdout.txt", "the last run's output");
     open();
 
-    drv::msgbox_answer box(TITLE_MSG, IDOK);
+    box_log boxes;
     command(204);
-    EXPECT_TRUE(box.wait());
-    EXPECT_EQ(box.message(), L"No se pudo iniciar build\\game_native.exe.");
+    one_box(boxes, TITLE_MSG, L"No se pudo iniciar build\\game_native.exe.", "error");
     EXPECT_EQ(g_proc, (HANDLE)0);
     EXPECT_TRUE(drv::enabled(g_play));
     EXPECT_EQ(drv::text(g_play), L"Jugar");
@@ -412,10 +448,9 @@ TEST_F(Tool, ConsoleCommandLineThroughComSpec)
     EXPECT_EQ(g_proc, (HANDLE)0) << "the console is not the game run";
 
     SetEnvironmentVariableW(L"ComSpec", p.at(L"no existe.exe").c_str());
-    drv::msgbox_answer box(TITLE_MSG, IDOK);
+    box_log boxes;
     command(201);
-    EXPECT_TRUE(box.wait());
-    EXPECT_EQ(box.message(), L"No se pudo iniciar la herramienta del mando.");
+    one_box(boxes, TITLE_MSG, L"No se pudo iniciar la herramienta del mando.", "error");
 }
 
 TEST_F(Tool, WithoutComSpecTheConsoleIsCmd)
@@ -450,13 +485,14 @@ TEST_F(Report, MadeWithAnOldArchiveAndOfferedInExplorer)
     p.write(L"tarnwick-report.zip", "an earlier report");
     p.script(L"report.py", "out nothing new");
     open();
-    drv::msgbox_answer box(TITLE_ASK, IDNO);
+    box_log boxes;
     command(210);
-    EXPECT_TRUE(box.wait());
-    EXPECT_EQ(box.message(), L"Informe creado:\n" + zip +
-                                 L"\n\nContiene los registros y los datos de este PC, nada del juego. Env\u00eda ese "
-                                 L"archivo a quien te ayude y cu\u00e9ntale qu\u00e9 pas\u00f3.\n\n\u00bfAbrir su "
-                                 L"carpeta?");
+    one_box(boxes, TITLE_ASK,
+            L"Informe creado:\n" + zip +
+                L"\n\nContiene los registros y los datos de este PC, nada del juego. Env\u00eda ese archivo a quien "
+                L"te ayude y cu\u00e9ntale qu\u00e9 pas\u00f3.\n\n\u00bfAbrir su carpeta?",
+            "information");
+    EXPECT_TRUE(boxes.seen()[0].asks);
     EXPECT_EQ(drv::text(g_status), L"Informe creado: tarnwick-report.zip en la carpeta de Tarnwick.");
     auto runs = p.records(L"python");
     ASSERT_EQ(runs.size(), 1u);
@@ -481,12 +517,23 @@ TEST_F(Report, FailsWhenTheScriptFailsOrLeavesNoArchive)
         if (r.old_archive)
             p.write(L"tarnwick-report.zip", "old");
         p.script(L"report.py", r.scenario);
-        drv::msgbox_answer box(TITLE_MSG, IDOK);
+        SCOPED_TRACE(r.scenario);
+        box_log boxes;
         command(210);
-        EXPECT_TRUE(box.wait()) << r.scenario;
-        EXPECT_EQ(box.message(), L"No se pudo crear el informe (scripts\\report.py no termin\u00f3).");
+        one_box(boxes, TITLE_MSG, L"No se pudo crear el informe (scripts\\report.py no termin\u00f3).", "error");
         EXPECT_EQ(drv::text(g_status), L"antes");
     }
+}
+
+TEST_F(Report, WithoutPythonNothingRuns)
+{
+    open();
+    g_python[0] = 0;
+    box_log boxes;
+    command(210);
+    one_box(boxes, TITLE_MSG, L"No se encontr\u00f3 Python: el paquete constructor trae el suyo (deps\\python).",
+            "error");
+    EXPECT_TRUE(p.records(L"python").empty());
 }
 
 TEST_F(Report, WhileTheGameRunsReportAndSaveLeaveTheStatus)
@@ -494,10 +541,10 @@ TEST_F(Report, WhileTheGameRunsReportAndSaveLeaveTheStatus)
     open();
     ASSERT_TRUE(start("wait-file go 20000"));
     {
-        drv::msgbox_answer box(TITLE_ASK, IDNO);
+        box_log boxes;
         command(210);
-        EXPECT_TRUE(box.wait());
-        EXPECT_EQ(box.message().rfind(L"Informe creado:\n", 0), 0u);
+        ASSERT_EQ(boxes.seen().size(), 1u);
+        EXPECT_EQ(boxes.seen()[0].text.rfind(L"Informe creado:\n", 0), 0u);
     }
     EXPECT_TRUE(p.exists(L"tarnwick-report.zip"));
     EXPECT_EQ(drv::text(g_status), k_running);
