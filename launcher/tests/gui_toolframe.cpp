@@ -187,7 +187,9 @@ TEST_P(ToolClose, ClassIsRegisteredOnlyOnce)
     EXPECT_EQ(windows_of(L"TarnwickHdr"), 0);
     EXPECT_TRUE(IsWindowEnabled(g_main));
 
-    WNDCLASSEXW wc = {sizeof wc};
+    WNDCLASSEXW wc;
+    ZeroMemory(&wc, sizeof wc);
+    wc.cbSize = sizeof wc;
     wc.lpfnWndProc = hwndproc;
     wc.hInstance = GetModuleHandleW(0);
     wc.hbrBackground = g_brpanel;
