@@ -8,9 +8,9 @@
 HWND g_main;
 int g_playhot;
 
-// Names the earlier open-source work the launcher grew from, as its licence asks.
+// Credits the earlier open-source work the launcher grew from, as its licence asks.
 static const wchar_t k_credit[] =
-    L"Basado en dos proyectos de c\u00f3digo abierto anteriores; con gratitud a sus autores. Licencia MIT.";
+    L"Basado en dos proyectos anteriores de c\u00f3digo abierto, con gratitud a sus autores y seg\u00fan su licencia.";
 
 static const RECT k_bpanel = {14, 232, 766, 660};
 static const RECT k_panel[2] = {{14, 232, 454, 692}, {466, 232, 766, 692}};

@@ -97,6 +97,12 @@ void bview_done(DWORD code);
 void bview_color(HWND ctl, COLORREF *fg, COLORREF *bg, HBRUSH *br);  // this view's static colours
 
 // ---- INI document (inidoc.cpp) ----
+// 1: read (also when empty). 0: not opened; the document is then one empty line, and its keep
+// flag tells a file that exists but cannot be read (never to be replaced) from a missing one.
+int ini_load(ini_doc *doc, const wchar_t *path);
+// Replaces the file through "<path>.tmp" and a move (retried for about a second). 0 when it was
+// not replaced, and always for a document with keep set: every writer reports that as a failed write.
+int ini_save(const ini_doc *doc, const wchar_t *path);
 
 // ---- settings model and view (settings.cpp, settingsview.cpp) ----
 int settings_changed();                // row_changed holds for any row

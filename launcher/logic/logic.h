@@ -20,6 +20,41 @@ void banner_band(int pw, int ph, int *top, int *height);
 // eases the lower rows of a 32-bit top-down picture (B, G, R, x per pixel) into the background
 void banner_fade(uint8_t *pixels, int width, int height, int stride);
 
+// ---- INI line document: the byte operations (ini.cpp; the file side is inidoc.cpp) ----
+
+// One INI file as its lines, split at LF; a CR before the LF stays in its line, so joining the
+// lines with LF gives the file's bytes back. Created lines end with CR when crlf is 1.
+struct ini_doc {
+    char **lines;  // each separately allocated, NUL-terminated
+    int count;     // a loaded document has at least one line
+    int cap;       // slots in lines; 0 while there is no array
+    int crlf;
+    // 1: this document must never replace the file it came from, and ini_save refuses it.
+    // ini_load sets it when the file exists but cannot be read (locked, no permission) or holds
+    // NUL bytes (text of another encoding), and any operation sets it when memory runs out,
+    // since the lines are then no longer the file's.
+    int keep;
+};
+
+void ini_init(ini_doc *doc);                               // the empty record: no lines, crlf 1
+void ini_insert(ini_doc *doc, int index, const char *text);  // a copy of text as line index
+void ini_free(ini_doc *doc);                               // every line and the array; back to empty
+// Splits a file's bytes into an empty document and finds its line-end style. Bytes holding a
+// NUL give one empty line and keep set. Returns 0 only when memory ran out.
+int ini_parse(ini_doc *doc, const char *bytes, size_t size);
+// The file's bytes: the lines joined with LF (malloc'd, NUL after the last byte; null when out of memory).
+char *ini_join(const ini_doc *doc, size_t *size);
+int ini_blank(const char *line);                          // only spaces, tabs and CR, or empty
+// 1 when line is a section header; name gets what stands between "[" and "]" (at most 127 bytes)
+int ini_header(const char *line, char name[128]);
+// 1 when line is a key line: its key (at most 63 bytes) into key_out and the value's offsets
+int line_kv(const char *line, int cut_comments, char key_out[64], int *value_start, int *value_end);
+// The value of key in section (null: the whole document); the last match wins. 0 when absent.
+int ini_get(const ini_doc *doc, const char *section, const char *key, int cut_comments, char *out,
+            int out_size);
+// Rewrites every line of key in scope in place, or adds one key line (and the section if needed).
+void ini_set(ini_doc *doc, const char *section, const char *key, int cut_comments, const char *value);
+void ensure_eol(ini_doc *doc);                             // the file ends with a line end
 // ---- keys window: key names, bindings, mouse settings (keys_logic.cpp) ----
 
 // A key code is a Windows virtual-key code, 0 for no key; mouse buttons are 1, 2, 4, 5, 6.

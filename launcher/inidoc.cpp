@@ -1,0 +1,94 @@
+// INI document, file side: loading a file into lines and replacing it through a temporary file.
+#include "tarnwick.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <wchar.h>
+
+// A file that is there but cannot be opened must not be mistaken for a missing one.
+static int exists_unreadable(const wchar_t *path)
+{
+    if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
+        return 1;
+    DWORD e = GetLastError();
+    return e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND;
+}
+
+static char *read_all(FILE *f, size_t *size)
+{
+    if (_fseeki64(f, 0, SEEK_END) != 0)
+        return 0;
+    long long n = _ftelli64(f);
+    if (n < 0 || n > 0x40000000 || _fseeki64(f, 0, SEEK_SET) != 0)
+        return 0;
+    char *buf = (char *)malloc((size_t)n + 1);
+    if (!buf)
+        return 0;
+    if (fread(buf, 1, (size_t)n, f) != (size_t)n) {
+        free(buf);
+        return 0;
+    }
+    *size = (size_t)n;
+    return buf;
+}
+
+int ini_load(ini_doc *doc, const wchar_t *path)
+{
+    ini_init(doc);
+    FILE *f = _wfopen(path, L"rb");
+    if (!f) {
+        ini_insert(doc, 0, "");
+        doc->keep |= exists_unreadable(path);
+        return 0;
+    }
+    size_t size = 0;
+    char *buf = read_all(f, &size);
+    fclose(f);
+    if (!buf) {
+        ini_insert(doc, 0, "");
+        doc->keep = 1;
+        return 0;
+    }
+    if (!ini_parse(doc, buf, size)) {
+        ini_free(doc);
+        ini_insert(doc, 0, "");
+        doc->keep = 1;
+    }
+    free(buf);
+    return 1;
+}
+
+int ini_save(const ini_doc *doc, const wchar_t *path)
+{
+    if (doc->keep)
+        return 0;
+    wchar_t dir[MAX_PATH + 1];
+    _snwprintf(dir, MAX_PATH + 1, L"%ls", path);
+    dir[MAX_PATH] = 0;
+    wchar_t *slash = wcsrchr(dir, L'\\');
+    if (slash) {
+        *slash = 0;
+        CreateDirectoryW(dir, 0);
+    }
+    wchar_t tmp[268];
+    int n = _snwprintf(tmp, 268, L"%ls.tmp", path);
+    if (n < 0 || n >= 268)
+        return 0;
+
+    FILE *f = _wfopen(tmp, L"wb");
+    if (!f)
+        return 0;
+    size_t size = 0;
+    char *bytes = ini_join(doc, &size);
+    int ok = bytes && fwrite(bytes, 1, size, f) == size;
+    free(bytes);
+    if (fclose(f) != 0 || !ok)
+        return 0;  // the next save truncates the leftover
+    for (int i = 0; i < 20; i++) {
+        if (MoveFileExW(tmp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 1;
+        Sleep(50);
+    }
+    DeleteFileW(tmp);
+    return 0;
+}

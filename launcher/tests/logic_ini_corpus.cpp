@@ -1,0 +1,195 @@
+// Real-world INI files: round trip byte for byte, rewriting keys that exist, adding keys to each section.
+#include "logic.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct corpus_file {
+    std::string name, bytes;
+};
+
+std::vector<corpus_file> load_corpus()
+{
+    std::vector<corpus_file> out;
+    std::string dir = std::string(TARNWICK_CORPUS) + "/ini/";
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return out;
+    while (dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".ini"))
+            continue;
+        FILE *f = fopen((dir + name).c_str(), "rb");
+        if (!f)
+            continue;
+        std::string bytes;
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.append(buf, n);
+        fclose(f);
+        out.push_back({name, bytes});
+    }
+    closedir(d);
+    std::sort(out.begin(), out.end(), [](const corpus_file &a, const corpus_file &b) { return a.name < b.name; });
+    return out;
+}
+
+const std::vector<corpus_file> &corpus()
+{
+    static const std::vector<corpus_file> k_files = load_corpus();
+    return k_files;
+}
+
+std::vector<std::string> lines_of(const ini_doc &d)
+{
+    return std::vector<std::string>(d.lines, d.lines + d.count);
+}
+
+std::string lower(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return s;
+}
+
+// Section names as the document sees them, and the keys of each (by the current section of each line).
+struct doc_names {
+    std::set<std::string> sections;                          // lower-cased
+    std::vector<std::pair<std::string, std::string>> keys;   // (lower-cased section, key as spelled)
+};
+
+doc_names names_of(const ini_doc &d, int cut)
+{
+    doc_names n;
+    std::string cur;
+    for (int i = 0; i < d.count; i++) {
+        char name[128], key[64];
+        int vs, ve;
+        if (ini_header(d.lines[i], name)) {
+            cur = lower(name);
+            n.sections.insert(cur);
+        } else if (line_kv(d.lines[i], cut, key, &vs, &ve)) {
+            n.keys.emplace_back(cur, key);
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(IniCorpus, EveryFileRoundTrips)
+{
+    ASSERT_GE(corpus().size(), 30u);
+    for (const corpus_file &f : corpus()) {
+        ini_doc d;
+        ASSERT_TRUE(ini_parse(&d, f.bytes.data(), f.bytes.size()));
+        EXPECT_EQ(d.keep, 0) << f.name;
+        size_t n = 0;
+        char *b = ini_join(&d, &n);
+        EXPECT_TRUE(std::string(b, n) == f.bytes) << f.name;
+        free(b);
+        ini_free(&d);
+    }
+}
+
+// Setting a key that exists rewrites the lines that hold it and nothing else.
+TEST(IniCorpus, SettingAnExistingKeyRewritesOnlyItsLines)
+{
+    const char *value = "tarnwick-42";
+    int checked = 0;
+    for (const corpus_file &f : corpus()) {
+        for (int cut = 0; cut < 2; cut++) {
+            ini_doc base;
+            ASSERT_TRUE(ini_parse(&base, f.bytes.data(), f.bytes.size()));
+            doc_names names = names_of(base, cut);
+            std::set<std::pair<std::string, std::string>> done;
+            for (const auto &sk : names.keys) {
+                if (!done.insert({sk.first, lower(sk.second)}).second)
+                    continue;
+                const char *section = sk.first.empty() ? nullptr : sk.first.c_str();
+                ini_doc d;
+                ASSERT_TRUE(ini_parse(&d, f.bytes.data(), f.bytes.size()));
+                ini_set(&d, section, sk.second.c_str(), cut, value);
+                ASSERT_EQ(d.count, base.count) << f.name << " " << sk.second;
+                std::string cur;
+                int rewritten = 0;
+                for (int i = 0; i < d.count; i++) {
+                    const char *old = base.lines[i];
+                    char name[128], key[64];
+                    int vs, ve;
+                    if (ini_header(old, name))
+                        cur = lower(name);
+                    bool in_scope = !ini_header(old, name) && (!section || cur == sk.first);
+                    if (in_scope && line_kv(old, cut, key, &vs, &ve) && lower(key) == lower(sk.second)) {
+                        std::string want = std::string(old, vs) + value + (old + ve);
+                        EXPECT_EQ(want, d.lines[i]) << f.name << " line " << i;
+                        rewritten++;
+                    } else {
+                        EXPECT_STREQ(old, d.lines[i]) << f.name << " line " << i;
+                    }
+                }
+                EXPECT_GE(rewritten, 1) << f.name << " " << sk.second;
+                char out[64];
+                EXPECT_TRUE(ini_get(&d, section, sk.second.c_str(), cut, out, 64));
+                EXPECT_STREQ(out, value) << f.name << " " << sk.second;
+                checked++;
+                ini_free(&d);
+            }
+            ini_free(&base);
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+// A key new to a section adds exactly one line; the file's other lines stay as they were,
+// except that a missing final line end is supplied when the line goes at the very end.
+TEST(IniCorpus, SettingANewKeyInEachSectionInsertsOneLine)
+{
+    for (const corpus_file &f : corpus()) {
+        ini_doc base;
+        ASSERT_TRUE(ini_parse(&base, f.bytes.data(), f.bytes.size()));
+        doc_names names = names_of(base, 1);
+        std::vector<std::string> sections(names.sections.begin(), names.sections.end());
+        sections.push_back("");  // the whole document
+        for (const std::string &s : sections) {
+            if (s.size() > 120)
+                continue;
+            const char *section = s.empty() ? nullptr : s.c_str();
+            ini_doc d;
+            ASSERT_TRUE(ini_parse(&d, f.bytes.data(), f.bytes.size()));
+            ini_set(&d, section, "tarnwick_new_key", 1, "1");
+            std::vector<std::string> now = lines_of(d), old = lines_of(base);
+            std::string want = std::string("tarnwick_new_key = 1") + (d.crlf ? "\r" : "");
+            auto at = std::find(now.begin(), now.end(), want);
+            ASSERT_NE(at, now.end()) << f.name << " [" << s << "]";
+            now.erase(at);
+            const std::string &last = old.back();
+            if (now.size() == old.size() + 1) {
+                // the line went at the end of a file without a final line end
+                ASSERT_FALSE(last.empty()) << f.name;
+                EXPECT_EQ(now.back(), "");
+                now.pop_back();
+                std::string ended = last + (d.crlf && last.back() != '\r' ? "\r" : "");
+                EXPECT_EQ(now.back(), ended) << f.name;
+                now.back() = last;
+            }
+            EXPECT_TRUE(now == old) << f.name << " [" << s << "]";
+            char out[8];
+            EXPECT_TRUE(ini_get(&d, section, "tarnwick_new_key", 1, out, 8));
+            ini_free(&d);
+        }
+        ini_free(&base);
+    }
+}

@@ -1,0 +1,103 @@
+#include "app.h"
+
+#include <map>
+
+namespace e2e {
+
+std::wstring tarnwick_exe()
+{
+    std::string built = TARNWICK_EXE;
+    std::wstring path(built.begin(), built.end());
+    if (!path.empty() && path[0] == L'/')
+        path = L"Z:" + path;
+    for (wchar_t &c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path;
+}
+
+// The current environment with the changes applied, as a sorted Unicode block.
+static std::vector<wchar_t> environment(const env_changes &changes)
+{
+    std::map<std::wstring, std::wstring> vars;  // upper-cased name -> "NAME=VALUE"
+    wchar_t *block = GetEnvironmentStringsW();
+    for (const wchar_t *p = block; *p; p += wcslen(p) + 1) {
+        const wchar_t *eq = wcschr(p + 1, L'=');
+        if (!eq)
+            continue;
+        std::wstring name(p, eq);
+        CharUpperBuffW(&name[0], (DWORD)name.size());
+        vars[name] = p;
+    }
+    FreeEnvironmentStringsW(block);
+    for (const auto &c : changes) {
+        std::wstring name = c.first;
+        CharUpperBuffW(&name[0], (DWORD)name.size());
+        if (c.second)
+            vars[name] = c.first + L"=" + c.second;
+        else
+            vars.erase(name);
+    }
+    std::vector<wchar_t> out;
+    for (const auto &v : vars) {
+        out.insert(out.end(), v.second.begin(), v.second.end());
+        out.push_back(0);
+    }
+    out.push_back(0);
+    return out;
+}
+
+bool app::start(const std::wstring &folder, const std::wstring &args, const env_changes &env)
+{
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring exe = folder + L"\\Tarnwick.exe";
+    if (!CopyFileW(tarnwick_exe().c_str(), exe.c_str(), FALSE))
+        return false;
+    std::wstring cmd = L"\"" + exe + L"\"";
+    if (!args.empty())
+        cmd += L" " + args;
+    std::vector<wchar_t> line(cmd.begin(), cmd.end());
+    line.push_back(0);
+    std::vector<wchar_t> block = environment(env);
+    STARTUPINFOW si = {sizeof si};
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        block.data(), folder.c_str(), &si, &m_pi))
+        return false;
+    WaitForInputIdle(m_pi.hProcess, 10000);
+    drv::wait_until([&] {
+        m_main = drv::find_top(L"TarnwickLauncher", nullptr, m_pi.dwProcessId);
+        return m_main && IsWindowVisible(m_main);
+    }, 20000);
+    return m_main != nullptr;
+}
+
+bool app::wait_exit(int ms)
+{
+    return m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, ms) == WAIT_OBJECT_0;
+}
+
+DWORD app::exit_code() const
+{
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(m_pi.hProcess, &code);
+    return code;
+}
+
+HWND app::find(const wchar_t *cls, const wchar_t *title) const
+{
+    return drv::find_top(cls, title, m_pi.dwProcessId);
+}
+
+app::~app()
+{
+    if (!m_pi.hProcess)
+        return;
+    if (WaitForSingleObject(m_pi.hProcess, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(m_pi.hProcess, 1);
+        WaitForSingleObject(m_pi.hProcess, 5000);
+    }
+    CloseHandle(m_pi.hProcess);
+    CloseHandle(m_pi.hThread);
+}
+
+}  // namespace e2e

@@ -1,0 +1,40 @@
+// The real launcher as a process: copied into a folder, started with chosen arguments
+// and environment, its main window found, and ended when the test is done with it.
+#pragma once
+
+#include "driver.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+// The built Tarnwick.exe as a Windows path.
+std::wstring tarnwick_exe();
+
+// name = value to set, or name with a null value to remove, in the launcher's environment.
+typedef std::vector<std::pair<std::wstring, const wchar_t *>> env_changes;
+
+class app {
+public:
+    app() = default;
+    ~app();  // ends the process when it still runs
+    app(const app &) = delete;
+    app &operator=(const app &) = delete;
+
+    // Copies Tarnwick.exe into folder and starts it there with args; waits for its main window.
+    bool start(const std::wstring &folder, const std::wstring &args = L"", const env_changes &env = {});
+    bool wait_exit(int ms);  // the process ended within ms
+    DWORD exit_code() const;
+    HWND main() const { return m_main; }
+    DWORD pid() const { return m_pi.dwProcessId; }
+    // The message box with this caption that the launcher shows, answered by button.
+    HWND find(const wchar_t *cls, const wchar_t *title = nullptr) const;
+
+private:
+    PROCESS_INFORMATION m_pi = {};
+    HWND m_main = nullptr;
+};
+
+}  // namespace e2e

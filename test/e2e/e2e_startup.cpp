@@ -1,0 +1,119 @@
+// Start-up as a user meets it: the real Tarnwick.exe in a project folder.
+#include "app.h"
+#include "project.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const wchar_t k_build_title[] = L"Olvenar Tarnwick";
+const wchar_t k_settings_title[] = L"Olvenar \u00b7 Quillmere 2 Recomp";
+
+void close_and_wait(e2e::app &a)
+{
+    PostMessageW(a.main(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(a.wait_exit(10000));
+    EXPECT_EQ(a.exit_code(), 0u);
+}
+
+}  // namespace
+
+TEST(Startup, ViewChoiceFollowsTheProjectFolder)
+{
+    enum outputs { none, all, no_dll };
+    struct row {
+        const char *what;
+        bool script;
+        outputs built;
+        const wchar_t *subdir;  // where the program lies below the root, or null
+        const wchar_t *args;
+        const wchar_t *title;
+    } const k_rows[] = {
+        {"not built yet", true, none, nullptr, L"", k_build_title},
+        {"built", true, all, nullptr, L"", k_settings_title},
+        {"built, --build", true, all, nullptr, L"--build", k_build_title},
+        {"flag in capitals does not count", true, all, nullptr, L"--BUILD", k_settings_title},
+        {"flag inside a longer word counts", true, all, nullptr, L"x--buildy", k_build_title},
+        {"game.dll missing", true, no_dll, nullptr, L"", k_build_title},
+        {"no build script: settings whatever is missing", false, none, nullptr, L"--build", k_settings_title},
+        {"program one folder down takes the parent as root", true, all, L"bin", L"--build", k_build_title},
+        {"parent root, built", true, all, L"bin", L"", k_settings_title},
+    };
+    for (const row &r : k_rows) {
+        SCOPED_TRACE(r.what);
+        fixture::project p;
+        if (!r.script)
+            DeleteFileW(p.at(L"scripts\\setup.py").c_str());
+        if (r.built != none)
+            p.install_game();
+        if (r.built == no_dll)
+            DeleteFileW(p.at(L"build\\game.dll").c_str());
+        e2e::app a;
+        ASSERT_TRUE(a.start(r.subdir ? p.at(r.subdir) : p.root, r.args));
+        EXPECT_EQ(drv::text(a.main()), r.title);
+        close_and_wait(a);
+    }
+}
+
+TEST(Startup, LayoutDpiOverrideAndFit)
+{
+    RECT wa;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &wa, 0);
+    struct row {
+        const wchar_t *value;  // null: unset
+        int dpi;               // 0: lowered to fit the work area
+    } const k_rows[] = {
+        {nullptr, 96}, {L"120", 120}, {L"47", 96}, {L"961", 96}, {L"abc", 96}, {L"", 96},
+        {L"100px", 100}, {L"144", 0}, {L"960", 0}, {L"48", 48},
+    };
+    for (const row &r : k_rows) {
+        SCOPED_TRACE(r.value ? r.value : L"(unset)");
+        fixture::project p;
+        p.install_game();
+        e2e::app a;
+        ASSERT_TRUE(a.start(p.root, L"", {{L"TARNWICK_LAUNCHER_DPI", r.value}}));
+        SIZE c = drv::client_size(a.main());
+        RECT wr;
+        GetWindowRect(a.main(), &wr);
+        if (r.dpi) {
+            EXPECT_EQ(c.cx, MulDiv(780, r.dpi, 96));
+            EXPECT_EQ(c.cy, MulDiv(756, r.dpi, 96));
+        } else {
+            // Too large for the screen: lowered until the window fits, about 8 pixels to spare
+            // on each side (the fit rounds to the nearest DPI).
+            EXPECT_LT(c.cy, 756 * 144 / 96);
+            EXPECT_LE((wr.bottom - wr.top) + 16, (wa.bottom - wa.top) + 2);
+            EXPECT_GE(c.cx, 780 * 48 / 96);
+        }
+        // Centred in the work area.
+        EXPECT_EQ(wr.left, wa.left + ((wa.right - wa.left) - (wr.right - wr.left)) / 2);
+        EXPECT_EQ(wr.top, wa.top + ((wa.bottom - wa.top) - (wr.bottom - wr.top)) / 2);
+        close_and_wait(a);
+    }
+}
+
+TEST(Startup, FixedSizeWindowWithMinimiseBoxOnly)
+{
+    fixture::project p;
+    p.install_game();
+    e2e::app a;
+    ASSERT_TRUE(a.start(p.root));
+    LONG style = GetWindowLongW(a.main(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_CLIPCHILDREN);
+    EXPECT_TRUE(GetWindowLongW(a.main(), GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+    close_and_wait(a);
+}
+
+TEST(Startup, EscapeClosesLikeCerrar)
+{
+    fixture::project p;
+    p.install_game();
+    e2e::app a;
+    ASSERT_TRUE(a.start(p.root));
+    PostMessageW(a.main(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    EXPECT_TRUE(a.wait_exit(10000));
+    EXPECT_EQ(a.exit_code(), 0u);
+}
