@@ -55,6 +55,7 @@ int ini_get(const ini_doc *doc, const char *section, const char *key, int cut_co
 // Rewrites every line of key in scope in place, or adds one key line (and the section if needed).
 void ini_set(ini_doc *doc, const char *section, const char *key, int cut_comments, const char *value);
 void ensure_eol(ini_doc *doc);                             // the file ends with a line end
+
 // ---- keys window: key names, bindings, mouse settings (keys_logic.cpp) ----
 
 // A key code is a Windows virtual-key code, 0 for no key; mouse buttons are 1, 2, 4, 5, 6.

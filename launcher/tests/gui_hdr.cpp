@@ -1,13 +1,10 @@
 // The HDR window in-process: the four hdr keys of graphics.ini, their bounds, and the
 // HDR line of the game's last start.
-#include "tarnwick.h"
-#include "driver.h"
-#include "project.h"
+#include "gui_toolframe.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
+
+using namespace tools_test;
 
 static const wchar_t k_ini[] = L"config\\graphics.ini";
 static const wchar_t k_log[] = L"build\\play\\stdout.txt";
@@ -18,20 +15,10 @@ class Hdr : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        proj.reset(new fixture::project);
-        proj->install_game();
-        ASSERT_TRUE(startup(proj->root.c_str(), L"Tarnwick.exe"));
-        ASSERT_TRUE(main_create(SW_SHOW));
-        drv::pump_for(100, loop_msg);
+        launcher.start(0, true);
+        proj = launcher.proj.get();
     }
-    void TearDown() override
-    {
-        if (g_hwin)
-            DestroyWindow(g_hwin);
-        DestroyWindow(g_main);
-        drv::pump_for(50, loop_msg);
-        proj.reset();
-    }
+    void TearDown() override { launcher.stop(); }
 
     HWND open()
     {
@@ -46,7 +33,8 @@ protected:
     static int mode() { return (int)SendMessageW(ctl(751), CB_GETCURSEL, 0, 0); }
 
     std::string file() const { return proj->read(k_ini); }
-    std::unique_ptr<fixture::project> proj;
+    session launcher;
+    fixture::project *proj = nullptr;
 };
 
 TEST_F(Hdr, LoadingShowsTheStoredValues)
@@ -81,11 +69,11 @@ TEST_F(Hdr, LoadingShowsTheStoredValues)
 TEST_F(Hdr, SavingWritesAllFourKeysEvenUnchanged)
 {
     ASSERT_TRUE(open());
+    watch();
     click(757);
     EXPECT_FALSE(g_hwin);
     EXPECT_EQ(file(), "hdr = off\r\nhdr_sdr_white = 0\r\nhdr_peak = 0\r\nhdr_expand = 0\r\n");
-    EXPECT_TRUE(
-        drv::pump_until([] { return IsWindowEnabled(g_main) && GetForegroundWindow() == g_main; }, 3000, loop_msg));
+    EXPECT_TRUE(back_to_main());
 
     proj->write(k_ini, "hdr = on\r\nvsync = on ; tear-free\r\nhdr_expand = 250 # max\r\n");
     ASSERT_TRUE(open());

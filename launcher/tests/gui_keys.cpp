@@ -1,13 +1,10 @@
 // The keys window in-process: capture through the launcher's own message loop, loading
 // the [keyboard] section and writing back only what changed.
-#include "tarnwick.h"
-#include "driver.h"
-#include "project.h"
+#include "gui_toolframe.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
+
+using namespace tools_test;
 
 static const wchar_t k_ini[] = L"config\\controllers.ini";
 static const wchar_t k_hint[] =
@@ -17,20 +14,10 @@ class Keys : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        proj.reset(new fixture::project);
-        proj->install_game();
-        ASSERT_TRUE(startup(proj->root.c_str(), L"Tarnwick.exe"));
-        ASSERT_TRUE(main_create(SW_SHOW));
-        drv::pump_for(100, loop_msg);
+        launcher.start(0, true);
+        proj = launcher.proj.get();
     }
-    void TearDown() override
-    {
-        if (g_kwin)
-            DestroyWindow(g_kwin);
-        DestroyWindow(g_main);
-        drv::pump_for(50, loop_msg);
-        proj.reset();
-    }
+    void TearDown() override { launcher.stop(); }
 
     HWND open()
     {
@@ -61,7 +48,8 @@ protected:
     }
 
     std::string file() const { return proj->read(k_ini); }
-    std::unique_ptr<fixture::project> proj;
+    session launcher;
+    fixture::project *proj = nullptr;
 };
 
 TEST_F(Keys, EveryKindOfPressIsCapturedThroughTheMessageLoop)
@@ -224,14 +212,14 @@ TEST_F(Keys, SavingWritesOnlyWhatChanged)
     EXPECT_TRUE(key(11, 'Q', 0x10));        // A: Q, taken from L
     EXPECT_TRUE(key(22, VK_DELETE, 0x53));  // R: only the second slot
     EXPECT_TRUE(key(23, 'T', 0x14));
+    watch();
     click(704);
     EXPECT_FALSE(g_kwin);
     EXPECT_EQ(file(), "; bindings\r\n[keyboard]\r\nLSTICK_UP = W, NUM5\r\nX = none\r\nA = MOUSE2, Q ; kick\r\n"
                       "ZL = .\r\nmouse_sensitivity = 5.0\r\nL = none\r\nR = none, T\r\n\r\n[general]\r\n"
                       "rumble = on\r\n");
     EXPECT_EQ(drv::text(g_status), L"Teclado y rat\u00f3n: 6 ajuste(s) guardados.");
-    EXPECT_TRUE(
-        drv::pump_until([] { return IsWindowEnabled(g_main) && GetForegroundWindow() == g_main; }, 3000, loop_msg));
+    EXPECT_TRUE(back_to_main());
 
     ASSERT_TRUE(open());  // what was written reads back
     EXPECT_EQ(shown(1), L"Num 5");

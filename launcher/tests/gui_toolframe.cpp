@@ -1,12 +1,6 @@
 // The tool window frame at the system's DPI and at 120 DPI: sizes, centring, the single
 // instance, the disabled main window and the way back to it after every way of closing.
-#include "tarnwick.h"
-#include "driver.h"
-#include "project.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
+#include "gui_toolframe.h"
 
 struct tool {
     const char *name;
@@ -24,49 +18,15 @@ static const tool k_tools[] = {
     {"mods", mods_window, &g_mwin, L"TarnwickMods", L"Mods", 760, 620, 950, 775, 0},
 };
 
+using namespace tools_test;
+
 // One main window per test, made at the DPI of the parameter (0: the system's).
 class ToolFrame : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override
-    {
-        if (GetParam()) {
-            wchar_t v[8];
-            _snwprintf(v, 8, L"%d", GetParam());
-            SetEnvironmentVariableW(L"TARNWICK_LAUNCHER_DPI", v);
-        } else {
-            SetEnvironmentVariableW(L"TARNWICK_LAUNCHER_DPI", 0);
-        }
-        proj.reset(new fixture::project);
-        ASSERT_TRUE(startup(proj->root.c_str(), L"Tarnwick.exe"));
-        ASSERT_TRUE(main_create(SW_SHOW));
-        drv::pump_for(100, loop_msg);
-        SetForegroundWindow(g_main);
-    }
-    void TearDown() override
-    {
-        for (const tool &t : k_tools)
-            if (*t.handle)
-                DestroyWindow(*t.handle);
-        DestroyWindow(g_main);
-        drv::pump_for(50, loop_msg);
-        proj.reset();
-    }
-    std::unique_ptr<fixture::project> proj;
+    void SetUp() override { launcher.start(GetParam(), false); }
+    void TearDown() override { launcher.stop(); }
+    session launcher;
 };
-
-static int windows_of(const wchar_t *cls)
-{
-    int n = 0;
-    for (HWND w = FindWindowExW(0, 0, cls, 0); w; w = FindWindowExW(0, w, cls, 0))
-        n++;
-    return n;
-}
-
-static bool back_to_main()
-{
-    return drv::pump_until([] { return IsWindowEnabled(g_main) && GetForegroundWindow() == g_main; }, 3000,
-                           loop_msg);
-}
 
 TEST_P(ToolFrame, FixedClientSizeCentredOnTheMainWindow)
 {
@@ -98,6 +58,7 @@ TEST_P(ToolFrame, FixedClientSizeCentredOnTheMainWindow)
         EXPECT_FALSE(IsWindowEnabled(g_main));
         EXPECT_TRUE(IsWindowVisible(w));
 
+        watch();
         SendMessageW(w, WM_CLOSE, 0, 0);
         EXPECT_FALSE(*t.handle);
         EXPECT_TRUE(back_to_main());
@@ -117,18 +78,23 @@ TEST_P(ToolFrame, KeysWindowOverhangsTheMainWindowEqually)
 
 TEST_P(ToolFrame, SecondOpeningOnlyRaises)
 {
+    HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, 0, 0, 0, 0);
     for (const tool &t : k_tools) {
         SCOPED_TRACE(t.name);
         t.open();
         HWND w = *t.handle;
-        SetForegroundWindow(g_main);
+        SetForegroundWindow(other);
+        drv::pump_for(50, loop_msg);
+        watch();
         t.open();
         EXPECT_EQ(*t.handle, w);
         EXPECT_EQ(windows_of(t.cls), 1);
-        EXPECT_TRUE(drv::pump_until([&] { return GetForegroundWindow() == w; }, 3000, loop_msg));
+        EXPECT_TRUE(drv::pump_until([&] { return was_activated(w); }, 3000, loop_msg));
+        watch();
         DestroyWindow(w);
         EXPECT_TRUE(back_to_main());
     }
+    DestroyWindow(other);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, ToolFrame, ::testing::Values(0, 120),
@@ -151,6 +117,7 @@ TEST_P(ToolClose, EveryWayOfClosingEnablesAndActivatesTheMainWindow)
             HWND w = *t.handle;
             ASSERT_TRUE(w);
             EXPECT_FALSE(IsWindowEnabled(g_main));
+            watch();
             switch (way) {
             case cancel:
                 SendMessageW(GetDlgItem(w, t.cancel), BM_CLICK, 0, 0);
