@@ -158,6 +158,18 @@ TEST_F(Keys, EscapeClosesWithoutSavingWhenNoSlotWaits)
     EXPECT_TRUE(IsWindowEnabled(g_main));
 }
 
+TEST_F(Keys, CloseBoxWorksWhileASlotWaits)
+{
+    ASSERT_TRUE(open());
+    capture(3);
+    watch();
+    PostMessageW(g_kwin, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(drv::pump_until([] { return !g_kwin; }, 3000, loop_msg));
+    EXPECT_EQ(g_kcap, -1);
+    EXPECT_TRUE(back_to_main());
+    EXPECT_FALSE(proj->exists(k_ini));
+}
+
 TEST_F(Keys, LoadingShowsTheFileOrTheDefaults)
 {
     struct row {
