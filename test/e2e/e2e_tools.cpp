@@ -12,11 +12,12 @@ bool gone(HWND w)
     return drv::wait_until([w] { return !IsWindow(w); }, 10000);
 }
 
+// The window exists from inside its creation on; the opener is done once the main window is disabled.
 HWND open_tool(const e2e::app &a, int button, const wchar_t *cls)
 {
     drv::click(GetDlgItem(a.main(), button));
     HWND w = nullptr;
-    drv::wait_until([&] { return (w = a.find(cls)) != nullptr; }, 10000);
+    drv::wait_until([&] { return (w = a.find(cls)) != nullptr && !drv::enabled(a.main()); }, 10000);
     return w;
 }
 
