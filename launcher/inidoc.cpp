@@ -78,10 +78,11 @@ int ini_save(const ini_doc *doc, const wchar_t *path)
     FILE *f = _wfopen(tmp, L"wb");
     if (!f)
         return 0;
-    size_t size = 0;
-    char *bytes = ini_join(doc, &size);
-    int ok = bytes && fwrite(bytes, 1, size, f) == size;
-    free(bytes);
+    static char chunk[65536];  // the UI thread is the only writer
+    ini_cursor at = {0, 0};
+    int ok = 1;
+    for (size_t n; ok && (n = ini_bytes(doc, &at, chunk, sizeof chunk)) > 0;)
+        ok = fwrite(chunk, 1, n, f) == n;
     if (fclose(f) != 0 || !ok)
         return 0;  // the next save truncates the leftover
     for (int i = 0; i < 20; i++) {

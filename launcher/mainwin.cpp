@@ -254,7 +254,7 @@ LRESULT CALLBACK wndproc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         if (g_mode)
             bview_create();
         else
-            create_controls();
+            sview_create();
         SetTimer(w, 1, 500, 0);
         return 0;
     case WM_DESTROY:

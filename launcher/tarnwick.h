@@ -82,6 +82,11 @@ void draw_big_button(const DRAWITEMSTRUCT *d);
 void game_poll();
 
 // ---- runner (runner.cpp) ----
+// setup.py with args on a pipe, in a kill-on-close job; the owner gets WM_BUILD_LINE per line and
+// one WM_BUILD_DONE. 1 when started (the caller closes *out_proc and *out_job, the job may be null).
+int start_setup(const wchar_t *args, HWND owner, HANDLE *out_proc, HANDLE *out_job);
+char *run_capture(const wchar_t *command);  // all output (free it), null on failure or non-zero exit
+void log_append(HWND edit, const wchar_t *text);
 
 // ---- build view (buildview.cpp) ----
 extern HANDLE g_bproc, g_bjob;
@@ -105,9 +110,47 @@ int ini_load(ini_doc *doc, const wchar_t *path);
 int ini_save(const ini_doc *doc, const wchar_t *path);
 
 // ---- settings model and view (settings.cpp, settingsview.cpp) ----
+// One row per setting the view edits; the index is the row number of the control ids and layout.
+struct setting_row {
+    int file;              // 0 graphics.ini (whole file, comments part of the value); 1 controllers.ini [general]
+    const char *key;
+    int kind;              // setting_kind
+    const setting_opt *opts;
+    int nopts;
+    int fallback;          // option of a stored text that matches none
+    double min, max, step; // slider
+    int imin, imax;        // integer edit
+    const char *def;       // INI text when the key is missing
+    const wchar_t *label;
+    const wchar_t *tip;
+    HWND ctl = 0, val = 0, lbl = 0;  // value control, value label or clickable "Sí"/"No", label
+    char saved[64] = {};   // INI text that the last load showed (not for sliders)
+    int spos = 0;          // trackbar position the last load set
+    int inexact = 0;       // the loaded value lies off the grid
+    int moved = 0;         // the user moved the trackbar since the last load
+    double loaded = 0;     // slider value the last load read
+};
+enum {
+    row_renderer, row_profile, row_window, row_width, row_height, row_vsync, row_latency, row_scale,
+    row_aniso, row_aspect, row_overlay, row_fps, row_layout, row_prompts, row_deadzone, row_rumble,
+    row_strength, row_input, row_count
+};
+extern setting_row g_s[row_count];
+extern int g_exists[2];                // graphics.ini, controllers.ini could be read at the last load
+extern int g_devover;
+extern bool g_loading;                 // load_all is filling the controls
+extern HWND g_sizes, g_gfxnote, g_padnote, g_save;
+void load_all();                       // both files into the controls, then update_ui
+void current(const setting_row *row, char out[64]);  // the control's value as INI text
+void slider_label(setting_row *row);
+int row_changed(const setting_row *row);
+int edit_int(HWND edit);               // an edit's first 31 characters read as an integer
 int settings_changed();                // row_changed holds for any row
-int save_all();
+int save_all();                        // 0: refused or not written (the user was told)
+void sview_create();                   // the view's WM_CREATE: controls, load, missing-file status
 void create_controls();
+void update_ui();
+void tip_add(HWND ctl, const wchar_t *text);  // a tool of g_tip over the whole control
 void sview_command(int id, int code, HWND ctl);
 void sview_hscroll(HWND bar);
 void sview_color(HWND ctl, COLORREF *fg, COLORREF *bg, HBRUSH *br);
@@ -116,6 +159,9 @@ void sview_color(HWND ctl, COLORREF *fg, COLORREF *bg, HBRUSH *br);
 extern HANDLE g_proc;
 extern HWND g_play;
 void log_exit(DWORD code);
+void play();
+void run_tool(const wchar_t *args, const wchar_t *title);
+void make_report(HWND owner);
 
 // ---- tool window frame (toolframe.cpp) ----
 // Each handle is set by its window procedure first thing in WM_CREATE and cleared in WM_DESTROY.

@@ -1,6 +1,6 @@
 // Time from process start to the first painted frame of the main window, for the real
 // launcher in a project folder and for a minimal one-window program, alternated in one run.
-// A frame counts as painted when a pixel inside the panel shows the panel colour.
+// A frame counts as painted when a pixel in the left panel's margin shows the panel colour.
 #include "app.h"
 #include "project.h"
 
@@ -9,15 +9,6 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-
-static std::wstring winpath(const char *built)
-{
-    std::wstring p(built, built + strlen(built));
-    if (!p.empty() && p[0] == L'/')
-        p = L"Z:" + p;
-    std::replace(p.begin(), p.end(), L'/', L'\\');
-    return p;
-}
 
 // Starts exe in dir and returns the milliseconds until (x, y) of a window of class cls shows the panel colour.
 static double painted_after(const std::wstring &exe, const std::wstring &dir, const wchar_t *cls, int x, int y)
@@ -61,21 +52,23 @@ static double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     int runs = argc > 1 ? atoi(argv[1]) : 9;
-    fixture::project p;
-    p.install_game();
-    std::wstring exe = p.root + L"\\Tarnwick.exe";
-    CopyFileW(e2e::tarnwick_exe().c_str(), exe.c_str(), FALSE);
-    std::wstring minimal = winpath(TARNWICK_MINIMAL);
-    std::vector<double> launcher, base;
-    painted_after(minimal, p.root, L"BenchMinimal", 100, 400);  // warm the file cache
+    fixture::project unbuilt, built;
+    built.install_game();
+    std::wstring exe[2] = {unbuilt.root + L"\\Tarnwick.exe", built.root + L"\\Tarnwick.exe"};
+    for (const std::wstring &e : exe)
+        CopyFileW(e2e::tarnwick_exe().c_str(), e.c_str(), FALSE);
+    std::wstring minimal = fixture::build_path(TARNWICK_MINIMAL);
+    std::vector<double> view[2], base;
+    painted_after(minimal, unbuilt.root, L"BenchMinimal", 100, 400);  // warm the file cache
     for (int i = 0; i < runs; i++) {
-        base.push_back(painted_after(minimal, p.root, L"BenchMinimal", 100, 400));
-        launcher.push_back(painted_after(exe, p.root, L"TarnwickLauncher", 100, 400));
+        base.push_back(painted_after(minimal, unbuilt.root, L"BenchMinimal", 100, 400));
+        view[0].push_back(painted_after(exe[0], unbuilt.root, L"TarnwickLauncher", 20, 500));
+        view[1].push_back(painted_after(exe[1], built.root, L"TarnwickLauncher", 20, 500));
     }
-    double l = median(launcher), b = median(base);
+    double b = median(base), v0 = median(view[0]), v1 = median(view[1]);
     printf("start-up to first painted frame, median of %d runs under Wine\n", runs);
-    printf("  minimal window : %8.1f ms\n", b);
-    printf("  Tarnwick.exe   : %8.1f ms\n", l);
-    printf("  ratio          : %8.2f (goal: at most 1.5)\n", b > 0 ? l / b : 0.0);
+    printf("  minimal window              : %8.1f ms\n", b);
+    printf("  Tarnwick.exe, build view    : %8.1f ms   ratio %.2f (goal: at most 1.5)\n", v0, b > 0 ? v0 / b : 0.0);
+    printf("  Tarnwick.exe, settings view : %8.1f ms   ratio %.2f (goal: at most 1.5)\n", v1, b > 0 ? v1 / b : 0.0);
     return 0;
 }

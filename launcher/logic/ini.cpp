@@ -88,21 +88,20 @@ void ini_free(ini_doc *doc)
 int ini_parse(ini_doc *doc, const char *bytes, size_t size)
 {
     ini_init(doc);
-    if (memchr(bytes, 0, size)) {
-        // Its lines cannot be kept as text: it reads as no values and is never written back.
-        doc->keep = 1;
-        size = 0;
-    }
     size_t start = 0;
-    int lf = 0;
     for (size_t i = 0; i < size; i++) {
-        if (bytes[i] != '\n')
-            continue;
-        if (!insert_owned(doc, doc->count, copy_bytes(bytes + start, i - start)))
-            return 0;
-        start = i + 1;
-        lf = 1;
+        if (bytes[i] == '\n') {
+            if (!insert_owned(doc, doc->count, copy_bytes(bytes + start, i - start)))
+                return 0;
+            start = i + 1;
+        } else if (!bytes[i]) {
+            // Its lines cannot be kept as text: it reads as no values and is never written back.
+            ini_free(doc);
+            doc->keep = 1;
+            return insert_owned(doc, 0, copy_bytes("", 0));
+        }
     }
+    int lf = doc->count > 0;
     if (!insert_owned(doc, doc->count, copy_bytes(bytes + start, size - start)))
         return 0;
     if (lf) {
@@ -131,6 +130,28 @@ char *ini_join(const ini_doc *doc, size_t *size)
     *p = 0;
     *size = total;
     return out;
+}
+
+size_t ini_bytes(const ini_doc *doc, ini_cursor *at, char *buf, size_t size)
+{
+    size_t n = 0;
+    while (n < size && at->line < doc->count) {
+        const char *s = doc->lines[at->line] + at->offset;
+        size_t len = strlen(s), k = len < size - n ? len : size - n;
+        memcpy(buf + n, s, k);
+        n += k;
+        at->offset += k;
+        if (k < len)
+            break;
+        if (at->line + 1 < doc->count) {
+            if (n == size)
+                break;  // the line end comes first next time
+            buf[n++] = '\n';
+        }
+        at->line++;
+        at->offset = 0;
+    }
+    return n;
 }
 
 int ini_blank(const char *line)
@@ -191,26 +212,45 @@ int line_kv(const char *line, int cut_comments, char key_out[64], int *value_sta
     return 1;
 }
 
+// A cheap test that a line may be a key line of key: after the leading blanks (text) it begins
+// with key, followed by a blank or "=". Most lines fail at their first byte, so ini_get and
+// ini_set call line_kv only for the few that pass.
+static int may_hold(const char *text, const char *key, size_t n)
+{
+    const char *line = text;
+    for (size_t i = 0; i < n; i++)
+        if (lower(line[i]) != lower(key[i]))
+            return 0;
+    return line[n] == '=' || is_blank_ch(line[n]);
+}
+
 // Walks the lines keeping the current section, as ini_get and ini_set both do.
 struct scope_walk {
     const char *section;
-    char name[128];
-    int header;    // the line is a header
-    int opens;     // ... and it opens the scope
-    int in_scope;  // the line is a non-header line of the scope
+    int current;       // the current section is the scope's
+    const char *text;  // the line after its leading blanks
+    int header;        // the line is a header
+    int opens;         // ... and it opens the scope
+    int in_scope;      // the line is a non-header line of the scope
 };
 
 static void walk_start(scope_walk *w, const char *section)
 {
     w->section = section;
-    w->name[0] = 0;
+    w->current = !section || !*section;  // before the first header the section's name is empty
 }
 
 static void walk_line(scope_walk *w, const char *line)
 {
-    w->header = ini_header(line, w->name);
-    w->opens = w->header && w->section && same_name(w->name, w->section);
-    w->in_scope = !w->header && (!w->section || same_name(w->name, w->section));
+    while (is_blank_ch(*line))
+        line++;
+    w->text = line;
+    w->header = *line == '[';
+    char name[128];
+    if (w->header && w->section && ini_header(line, name))
+        w->current = same_name(name, w->section);
+    w->opens = w->header && w->section && w->current;
+    w->in_scope = !w->header && w->current;
 }
 
 int ini_get(const ini_doc *doc, const char *section, const char *key, int cut_comments, char *out,
@@ -218,13 +258,15 @@ int ini_get(const ini_doc *doc, const char *section, const char *key, int cut_co
 {
     scope_walk w;
     walk_start(&w, section);
+    size_t keylen = strlen(key);
     int found = 0;
     for (int i = 0; i < doc->count; i++) {
         const char *line = doc->lines[i];
         walk_line(&w, line);
         char k[64];
         int vs, ve;
-        if (!w.in_scope || !line_kv(line, cut_comments, k, &vs, &ve) || !same_name(k, key))
+        if (!w.in_scope || !may_hold(w.text, key, keylen) || !line_kv(line, cut_comments, k, &vs, &ve) ||
+            !same_name(k, key))
             continue;
         int n = ve - vs;
         if (n > out_size - 1)
@@ -256,16 +298,18 @@ void ini_set(ini_doc *doc, const char *section, const char *key, int cut_comment
 {
     scope_walk w;
     walk_start(&w, section);
+    size_t keylen = strlen(key);
     int opened = 0, last = -1, rewritten = 0;
     for (int i = 0; i < doc->count; i++) {
         const char *line = doc->lines[i];
         walk_line(&w, line);
         opened |= w.opens;
-        if ((w.in_scope || w.opens || (!section && w.header)) && !ini_blank(line))
+        if ((w.in_scope || w.opens || (!section && w.header)) && *w.text && !ini_blank(w.text))
             last = i;
         char k[64];
         int vs, ve;
-        if (w.in_scope && line_kv(line, cut_comments, k, &vs, &ve) && same_name(k, key)) {
+        if (w.in_scope && may_hold(w.text, key, keylen) && line_kv(line, cut_comments, k, &vs, &ve) &&
+            same_name(k, key)) {
             rewrite(doc, i, vs, ve, value);
             rewritten = 1;
         }

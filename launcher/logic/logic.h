@@ -38,12 +38,19 @@ struct ini_doc {
 
 void ini_init(ini_doc *doc);                               // the empty record: no lines, crlf 1
 void ini_insert(ini_doc *doc, int index, const char *text);  // a copy of text as line index
-void ini_free(ini_doc *doc);                               // every line and the array; back to empty
+void ini_free(ini_doc *doc);                               // every line and the array; no lines left
 // Splits a file's bytes into an empty document and finds its line-end style. Bytes holding a
 // NUL give one empty line and keep set. Returns 0 only when memory ran out.
 int ini_parse(ini_doc *doc, const char *bytes, size_t size);
 // The file's bytes: the lines joined with LF (malloc'd, NUL after the last byte; null when out of memory).
 char *ini_join(const ini_doc *doc, size_t *size);
+// The same bytes a piece at a time, from where at points (start at {0, 0}): fills buf and
+// returns how many bytes it wrote, fewer than size only at the end.
+struct ini_cursor {
+    int line;
+    size_t offset;
+};
+size_t ini_bytes(const ini_doc *doc, ini_cursor *at, char *buf, size_t size);
 int ini_blank(const char *line);                          // only spaces, tabs and CR, or empty
 // 1 when line is a section header; name gets what stands between "[" and "]" (at most 127 bytes)
 int ini_header(const char *line, char name[128]);
@@ -101,3 +108,86 @@ int hdr_check(int white, int peak);
 // and holding no "SELFTEST": its text after the prefix up to its first CR or LF goes to out
 // (600 bytes) and 1 is returned; 0 when there is none
 int hdr_last(FILE *f, char *out);
+
+// ---- runner: output lines, argument quoting, posting (runner_logic.cpp) ----
+
+enum { line_max = 8191 };  // bytes of one output line; longer lines are cut into pieces of this size
+struct line_acc {
+    char buf[line_max + 1];
+    size_t len;
+};
+typedef void (*line_fn)(const char *line, void *ctx);
+// Assembles output bytes into lines: CR dropped anywhere, LF ends a line, a full buffer ends it
+// before the next byte. emit gets each finished line NUL-terminated.
+void line_feed(line_acc *a, const char *data, size_t n, line_fn emit, void *ctx);
+// At the end of the output: a non-empty unfinished line is emitted too.
+void line_finish(line_acc *a, line_fn emit, void *ctx);
+// arg in double quotes by the Windows rules (backslashes before a quote doubled, inner quotes
+// escaped), so the child's parser reads back exactly arg; returns the length, 0 when cap is too small
+size_t arg_quote(wchar_t *out, size_t cap, const wchar_t *arg);
+// Posts through post until it succeeds; after a failure pauses and tries again while alive holds.
+// Returns 1 when posted, 0 when given up because the receiver is gone.
+int post_retry(int (*post)(void *ctx), int (*alive)(void *ctx), void (*pause)(void *ctx), void *ctx);
+
+// ---- build view: steps, progress, dump folder, compile.log, texts (build_logic.cpp) ----
+
+enum { step_pending, step_running, step_done, step_failed };
+enum { step_count = 10, weight_total = 269 };
+extern const int k_step_weight[step_count];
+extern const wchar_t *const k_step_name[step_count];
+// A line of the build script is a step line when it starts "[n/10]" (n 1..10, numbers read as wcstol
+// reads them). Returns 0 for any other line; else the step in *n and its new state in *state,
+// -1 when the line names none of ": FAILED", ": ok", " ...".
+int step_parse(const wchar_t *line, int *n, int *state);
+// Puts step n (1..10) into state; a running step completes the earlier pending ones.
+// Returns the bit mask (bit i for step i+1) of the labels to show again.
+unsigned step_apply(int *states, int n, int state);
+// Progress bar position 0..1000 from the step states and step 7's per mille.
+int progress_pos(const int *states, int compile);
+// "glyph   name" of step i (0-based) in state, into out of 96 characters
+void step_label(wchar_t *out, int i, int state);
+
+enum { dump_cap = 260, dump_path_cap = 292 };
+// The path edit's text trimmed: leading blanks and quotes dropped; trailing blanks, quotes and
+// backslashes dropped while more than 3 characters remain (a drive root keeps its backslash).
+void dump_trim(const wchar_t *text, wchar_t *out);
+enum { dump_none, dump_missing, dump_exefs, dump_romfs, dump_nomain, dump_noromfs, dump_good };
+// Which check text a trimmed dump folder gets; kind(path) is -1 when nothing is there, 0 for a
+// file, 1 for a folder.
+int dump_verdict(const wchar_t *dump, int (*kind)(const wchar_t *path));
+extern const wchar_t *const k_dump_text[dump_good + 1];
+// The "dump" value of setup_state.json's bytes (NUL-terminated) decoded into out (dump_cap).
+// Returns 0 when the key is not there (out untouched).
+int dump_decode(const char *json, wchar_t *out);
+// The per mille of the last counter line "[done/total" in a tail of compile.log; 0 when the
+// tail holds none (per mille untouched).
+int compile_permille(const char *tail, int *permille);
+// Status texts of a running build and of its end; elapsed in milliseconds.
+void clock_text(wchar_t *out, size_t cap, uint32_t elapsed, int compiling, int permille);
+void done_text(wchar_t *out, size_t cap, uint32_t elapsed, int ok);
+
+// ---- settings model: texts of the settings rows (settings_logic.cpp; the rows are settings.cpp's) ----
+
+enum setting_kind { kind_combo, kind_int, kind_slider, kind_check };
+
+struct setting_opt {
+    const char *value;     // written to the INI file
+    const wchar_t *text;   // shown in the list
+};
+
+// leading blanks, a sign and decimal digits; 0 when there are none; saturates far out of range
+int int_lead(const char *text);
+// the leading decimal number (sign, digits, fraction, exponent); 0 when there is none
+double num_lead(const char *text);
+// the option a stored text selects, by the row's key: a few spellings of its own, then the values
+int opt_pick(const char *key, const setting_opt *opts, int nopts, int fallback, const char *text);
+// a check box row's state from its stored text
+int check_on(const char *key, const char *text);
+int slider_last(double min, double max, double step);          // the trackbar's last position
+int slider_pos(double value, double min, double step, int last);  // nearest position, within 0..last
+// value label of a slider row ("1.00x   (1280 x 720)", "60 fps", "10 %")
+void slider_text(const char *key, double value, wchar_t *out, int out_size);
+// the INI text of a slider value ("1.5", "0.20", "90")
+void slider_ini(const char *key, double value, char out[64]);
+// [device ...] sections of controllers.ini that set a controller setting of their own
+int count_devover(const ini_doc *controllers);

@@ -293,3 +293,24 @@ TEST(IniDoc, EmptyRecordAndInsertGrowth)
     free(b);
     ini_free(&d);
 }
+
+TEST(IniBytes, PiecesOfAnySizeMakeTheFile)
+{
+    const std::string k_files[] = {"", "a", "a\r\n", "\n\n", "[g]\r\nk = v\r\n\r\nlast", std::string(300, 'x') + "\ny"};
+    for (const std::string &bytes : k_files) {
+        doc_guard g(bytes);
+        for (size_t size : {1u, 2u, 3u, 7u, 64u}) {
+            ini_cursor at = {0, 0};
+            std::string got;
+            char buf[64];
+            size_t n;
+            while ((n = ini_bytes(&g.d, &at, buf, size)) > 0) {
+                got.append(buf, n);
+                if (n < size)
+                    break;
+            }
+            EXPECT_EQ(ini_bytes(&g.d, &at, buf, size), 0u);
+            EXPECT_EQ(got, bytes) << "pieces of " << size;
+        }
+    }
+}

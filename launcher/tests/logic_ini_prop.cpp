@@ -82,6 +82,13 @@ TEST(IniProperty, RandomDocuments)
         char *joined = ini_join(&base, &n);
         ASSERT_EQ(std::string(joined, n), bytes);
         free(joined);
+        std::string pieces;
+        char buf[16];
+        size_t piece = std::uniform_int_distribution<size_t>(1, sizeof buf)(rng);
+        ini_cursor at = {0, 0};
+        while ((n = ini_bytes(&base, &at, buf, piece)) > 0)
+            pieces.append(buf, n);
+        ASSERT_EQ(pieces, bytes);
 
         std::vector<std::string> sec;
         std::vector<int> head;

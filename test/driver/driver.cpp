@@ -109,8 +109,9 @@ HWND find_top(const wchar_t *cls, const wchar_t *title, DWORD pid)
     return f.found;
 }
 
-msgbox_answer::msgbox_answer(const wchar_t *caption, int button, int timeout_ms)
-    : caption_(caption), button_(button), timeout_(timeout_ms), seen_(false)
+msgbox_answer::msgbox_answer(const wchar_t *caption, int button, int timeout_ms, DWORD pid)
+    : caption_(caption), button_(button), timeout_(timeout_ms), pid_(pid ? pid : GetCurrentProcessId()),
+      seen_(false)
 {
     done_ = CreateEventW(0, TRUE, FALSE, 0);
     thread_ = CreateThread(0, 0, run, this, 0, 0);
@@ -128,7 +129,7 @@ DWORD WINAPI msgbox_answer::run(void *self)
     msgbox_answer *a = (msgbox_answer *)self;
     HWND box = 0;
     wait_until([&] {
-        box = find_top(L"#32770", a->caption_.c_str());
+        box = find_top(L"#32770", a->caption_.c_str(), a->pid_);
         return box && IsWindowVisible(box);
     }, a->timeout_);
     if (box) {

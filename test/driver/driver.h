@@ -30,10 +30,11 @@ SIZE client_size(HWND w);
 HWND find_top(const wchar_t *cls, const wchar_t *title = nullptr, DWORD pid = 0);
 
 // A message box seen and answered by a second thread: waits for a "#32770" window with the
-// given caption, keeps its text and presses the button with the given id.
+// given caption shown by process pid (this process when 0), keeps its text and presses the
+// button with the given id. Tests running side by side never answer each other's boxes.
 class msgbox_answer {
 public:
-    msgbox_answer(const wchar_t *caption, int button, int timeout_ms = 15000);
+    msgbox_answer(const wchar_t *caption, int button, int timeout_ms = 15000, DWORD pid = 0);
     ~msgbox_answer();
     bool wait(int ms = 15000);                // the box was seen and answered
     std::wstring message() const;             // its text
@@ -42,6 +43,7 @@ private:
     std::wstring caption_;
     int button_;
     int timeout_;
+    DWORD pid_;
     HANDLE thread_;
     HANDLE done_;
     std::wstring text_;

@@ -1,4 +1,5 @@
 #include "app.h"
+#include "project.h"
 
 #include <map>
 
@@ -6,14 +7,7 @@ namespace e2e {
 
 std::wstring tarnwick_exe()
 {
-    std::string built = TARNWICK_EXE;
-    std::wstring path(built.begin(), built.end());
-    if (!path.empty() && path[0] == L'/')
-        path = L"Z:" + path;
-    for (wchar_t &c : path)
-        if (c == L'/')
-            c = L'\\';
-    return path;
+    return fixture::build_path(TARNWICK_EXE);
 }
 
 // The current environment with the changes applied, as a sorted Unicode block.

@@ -115,13 +115,8 @@ void tree_remove(const std::wstring &path)
         Sleep(100);
 }
 
-static std::wstring standin(const wchar_t *exe, const char *built)
+std::wstring build_path(const char *built)
 {
-    wchar_t dir[1024];
-    DWORD n = GetEnvironmentVariableW(L"TARNWICK_STANDINS", dir, 1024);
-    if (n > 0 && n < 1024)
-        return std::wstring(dir) + L"\\" + exe;
-    // The build tree's Unix path, as Wine shows it on drive Z:.
     std::wstring path = wide(built);
     if (!path.empty() && path[0] == L'/')
         path = L"Z:" + path;
@@ -129,6 +124,15 @@ static std::wstring standin(const wchar_t *exe, const char *built)
         if (c == L'/')
             c = L'\\';
     return path;
+}
+
+static std::wstring standin(const wchar_t *exe, const char *built)
+{
+    wchar_t dir[1024];
+    DWORD n = GetEnvironmentVariableW(L"TARNWICK_STANDINS", dir, 1024);
+    if (n > 0 && n < 1024)
+        return std::wstring(dir) + L"\\" + exe;
+    return build_path(built);
 }
 
 std::wstring standin_python()

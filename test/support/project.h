@@ -21,6 +21,9 @@ bool file_write(const std::wstring &path, const std::string &bytes);  // makes t
 bool folder_make(const std::wstring &path);  // with every missing parent
 void tree_remove(const std::wstring &path);
 
+// A file of the build tree (a Unix path) as Wine shows it on drive Z:.
+std::wstring build_path(const char *built);
+
 // The built stand-ins. Their build-tree paths are compiled in; the variable
 // TARNWICK_STANDINS (a folder holding both) overrides them.
 std::wstring standin_python();
