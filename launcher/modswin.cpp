@@ -385,15 +385,7 @@ static void on_destroy(HWND w)
     g_mi = 0;
     g_mn = 0;
     g_mclosing = 0;
-    EnableWindow(g_main, TRUE);
-    SetForegroundWindow(g_main);
-}
-
-static void on_erase(HWND w, HDC dc)
-{
-    RECT r;
-    GetClientRect(w, &r);
-    FillRect(dc, &r, g_brpanel);
+    tool_closed();
 }
 
 static LRESULT on_color(HDC dc, HWND ctl, UINT m)
@@ -441,8 +433,7 @@ LRESULT CALLBACK mwndproc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         on_destroy(w);
         return 0;
     case WM_ERASEBKGND:
-        on_erase(w, (HDC)wp);
-        return 1;
+        return tool_erase(w, (HDC)wp);
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC:

@@ -63,6 +63,52 @@ int ini_get(const ini_doc *doc, const char *section, const char *key, int cut_co
 void ini_set(ini_doc *doc, const char *section, const char *key, int cut_comments, const char *value);
 void ensure_eol(ini_doc *doc);                             // the file ends with a line end
 
+// ---- keys window: key names, bindings, mouse settings (keys_logic.cpp) ----
+
+// A key code is a Windows virtual-key code, 0 for no key; mouse buttons are 1, 2, 4, 5, 6.
+struct vk_name_row {
+    unsigned vk;
+    const char *name;      // INI key name
+    const wchar_t *text;   // shown on a slot
+};
+struct key_row {
+    const char *key;       // INI key under [keyboard]
+    const wchar_t *label;  // the action's name in the window
+    const char *def;       // default binding
+};
+extern const vk_name_row k_vkn[23];
+extern const key_row k_krow[24];
+
+unsigned kvk1(const char *name);           // INI key name to code; 0 for none or unknown
+void kname(unsigned code, char *out);       // code to INI key name; out holds 16 bytes
+void kshow(unsigned code, wchar_t *out);    // code to display text; out holds 48 characters
+// a binding value ("W", "MOUSE2, ENTER", "none, Q") to its two codes
+void kparse(const char *value, unsigned codes[2]);
+// two codes to a binding value ("none" when both are 0); out holds 64 bytes
+void kvalue(const unsigned codes[2], char *out);
+// binds code to slot (2 * row + column) of kv, taking it from every other slot; returns
+// the last row (in row, then column order) that lost it, -1 when none
+int kmove(unsigned kv[24][2], int slot, unsigned code);
+int kcam_on(const char *value);             // mouse_camera: only off, no (any case) and 0 are off
+int kinv_on(const char *value);             // mouse_invert_y: only on, yes (any case) and 1 are on
+int ksens_tenths(const char *value);        // mouse_sensitivity in tenths, not clamped; 10 unless above 0
+void ksens_text(int tenths, char *out);     // "%.1f" of tenths / 10; out holds 16 bytes
+
+// ---- HDR window: stored values and the game's "hdr: " lines (hdr_logic.cpp) ----
+#include <stdio.h>
+
+extern const char *const k_hmode[4];        // INI value of each mode, by combo index
+int hdr_mode(const char *value);            // combo index of a stored hdr value; 0 when unknown
+int hdr_num(const char *text);              // the leading digits as an integer (saturating), 0 when none
+int hdr_expand(const char *value);          // hdr_expand limited to 0..100
+// 0 when SDR white (0 or 80..500) and peak (0 or 400..10000) are accepted,
+// else 1 for a refused white (judged first) or 2 for a refused peak
+int hdr_check(int white, int peak);
+// the last line piece (as fgets reads pieces of at most 599 bytes) beginning with "hdr: "
+// and holding no "SELFTEST": its text after the prefix up to its first CR or LF goes to out
+// (600 bytes) and 1 is returned; 0 when there is none
+int hdr_last(FILE *f, char *out);
+
 // ---- runner: output lines, argument quoting, posting (runner_logic.cpp) ----
 
 enum { line_max = 8191 };  // bytes of one output line; longer lines are cut into pieces of this size
@@ -146,6 +192,22 @@ void slider_ini(const char *key, double value, char out[64]);
 // [device ...] sections of controllers.ini that set a controller setting of their own
 int count_devover(const ini_doc *controllers);
 
+// ---- game start: exit line and command lines (game_logic.cpp) ----
+
+// what the game's exit code means, in the English of the log
+const char *exit_meaning(uint32_t code);
+// the line appended to the game's log after a run of ms milliseconds, framed by CR LF before
+// and after; returns its length in bytes (no NUL counted), 0 when it does not fit in n
+int exit_line(char *out, size_t n, uint64_t ms, uint32_t code);
+// The command lines below return 1, or 0 with out emptied when the text does not fit in n.
+// the game with its converted program: both paths quoted
+int game_cmdline(wchar_t *out, size_t n, const wchar_t *game, const wchar_t *elf);
+// a console that titles itself, runs the game with a tool flag and waits for a key
+int tool_cmdline(wchar_t *out, size_t n, const wchar_t *shell, const wchar_t *title, const wchar_t *game,
+                 const wchar_t *args);
+// the report script, isolated from the user's site packages
+int report_cmdline(wchar_t *out, size_t n, const wchar_t *python, const wchar_t *root);
+
 // ---- mods: tree protocol, switches file keys, profiles, texts (mods_*.cpp) ----
 
 // One mod, patch file or block of the mods tool's tree.
@@ -222,7 +284,6 @@ void mods_edit(ini_doc *d, const mod_entry *mi, int mn);
 
 // Texts of the mods window.
 int mods_step(const wchar_t *line);     // the index of the step a line starts, else -1
-void mods_clock(unsigned long ms, unsigned long *min, unsigned long *sec);
 void mods_status_text(const mod_entry *mi, int mn, const char *want, const char *built, int running,
                       unsigned long elapsed, int step, int python, wchar_t *out, size_t cap);
 void mods_done_text(unsigned long code, unsigned long elapsed, wchar_t *out, size_t cap);
