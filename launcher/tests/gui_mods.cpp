@@ -160,7 +160,10 @@ TEST(ModsWindow, Controls)
 {
     fixture::project p;
     p.install_python();
+    p.install_game();  // the settings view, whose tooltip the window shares
     session s(p);
+    ASSERT_TRUE(g_tip);
+    LRESULT tools = SendMessageW(g_tip, TTM_GETTOOLCOUNT, 0, 0);
     HWND w = open_mods();
     ASSERT_TRUE(w);
     struct row {
@@ -210,6 +213,44 @@ TEST(ModsWindow, Controls)
     EXPECT_EQ((HFONT)SendMessageW(g_mnote, WM_GETFONT, 0, 0), g_smallfont);
     EXPECT_EQ((HFONT)SendMessageW(g_mlog, WM_GETFONT, 0, 0), g_smallfont);
     EXPECT_EQ((HFONT)SendMessageW(g_mapply, WM_GETFONT, 0, 0), g_font);
+
+    // four buttons have tips in the main window's tooltip, gone again with the window
+    EXPECT_EQ(SendMessageW(g_tip, TTM_GETTOOLCOUNT, 0, 0), tools + 4);
+    struct tip_row {
+        int id;
+        const wchar_t *tip;
+    } const k_tips[] = {
+        {809, L"Marca los mods del perfil elegido (config\\perfiles). \u00abJuego original\u00bb los desactiva todos. "
+              L"Despu\u00e9s pulsa Aplicar."},
+        {803, L"Abre mods\\ (se crea si falta): pon all\u00ed archivos .pchtxt / .ips o la carpeta de un mod de "
+              L"emulador."},
+        {804, L"Vuelve a leer la carpeta de mods (los interruptores que cambiaste y no aplicaste se conservan)."},
+        {805, L"Guarda los interruptores en config\\mods.ini y ejecuta scripts\\setup.py: el paso de mods parchea "
+              L"main.elf y despu\u00e9s solo se traduce y compila de nuevo lo que cambi\u00f3, y se enlaza el juego "
+              L"(cerca de un minuto)."},
+        {806, nullptr},
+    };
+    for (const tip_row &t : k_tips) {
+        wchar_t text[400] = L"";
+        TOOLINFOW ti = {};
+        ti.cbSize = sizeof ti;
+        ti.hwnd = s.main;
+        ti.uId = (UINT_PTR)GetDlgItem(w, t.id);
+        ti.lpszText = text;
+        BOOL has = (BOOL)SendMessageW(g_tip, TTM_GETTOOLINFOW, 0, (LPARAM)&ti);
+        EXPECT_EQ(has != 0, t.tip != nullptr) << t.id;
+        if (t.tip) {
+            EXPECT_TRUE(ti.uFlags & TTF_IDISHWND);
+            EXPECT_TRUE(ti.uFlags & TTF_SUBCLASS);
+            SendMessageW(g_tip, TTM_GETTEXTW, 400, (LPARAM)&ti);
+            EXPECT_EQ(std::wstring(text), t.tip) << t.id;
+        }
+    }
+    SendMessageW(w, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(g_mwin);
+    EXPECT_FALSE(g_mi);
+    EXPECT_EQ(g_mn, 0);
+    EXPECT_EQ(SendMessageW(g_tip, TTM_GETTOOLCOUNT, 0, 0), tools);
 }
 
 TEST(ModsWindow, NoteOfTheSelectedEntry)
