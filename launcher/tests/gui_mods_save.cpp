@@ -243,6 +243,16 @@ TEST(ModsSaving, UnreadableFileIsNeverReplaced)
     CloseHandle(lock);
     EXPECT_EQ(p.read(L"config\\mods.ini"), "[mods]\r\nRoto = off\r\n");
     EXPECT_FALSE(p.exists(L"config\\mods.ini.tmp"));
+
+    // a file an editor saved as UTF-16 cannot be kept line for line: it is not replaced either
+    const std::string utf16("\xff\xfe[\0m\0o\0d\0s\0]\0\r\0\n\0", 18);
+    p.write(L"config\\mods.ini", utf16);
+    drv::msgbox_answer err2(TITLE_MSG, IDOK);
+    answer(806, TITLE_ASK, IDYES);
+    ASSERT_TRUE(err2.wait(15000));
+    drv::pump_for(50, loop_msg);
+    EXPECT_EQ(err2.message(), L"No se pudo escribir " + p.at(L"config\\mods.ini") + L".");
+    EXPECT_EQ(p.read(L"config\\mods.ini"), utf16);
 }
 
 TEST(ModsSaving, EscapeClosesWithoutChanges)
