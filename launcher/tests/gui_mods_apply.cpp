@@ -2,6 +2,7 @@
 // game that refuses it, and closing while it runs.
 #include "tarnwick.h"
 #include "driver.h"
+#include "gui_mods_boxes.h"
 #include "project.h"
 
 #include <gtest/gtest.h>
@@ -64,14 +65,8 @@ void flip(int i)
 
 std::string text_of(HWND w) { return utf8(drv::text(w)); }
 
-std::wstring answer(int id, const wchar_t *caption, int button)
-{
-    drv::msgbox_answer a(caption, button);
-    PostMessageW(g_mwin, WM_COMMAND, id, 0);
-    drv::pump_until([&] { return a.wait(0); }, 15000, loop_msg);
-    drv::pump_for(50, loop_msg);
-    return a.message();
-}
+using mods_boxes::box;
+using boxes = std::vector<std::wstring>;
 
 // The runs of scripts\setup.py so far.
 std::vector<fixture::standin_record> setup_runs(const fixture::project &p)
@@ -121,8 +116,8 @@ void end_game(PROCESS_INFORMATION &pi)
     CloseHandle(pi.hProcess);
 }
 
-const char k_busy[] = "El juego est\xc3\xa1 en marcha: ci\xc3\xa9rralo antes (la recompilaci\xc3\xb3n reemplaza "
-                      "build\\game.dll).";
+const wchar_t k_busy[] = L"El juego est\u00e1 en marcha: ci\u00e9rralo antes (la recompilaci\u00f3n reemplaza "
+                         L"build\\game.dll).";
 
 }  // namespace
 
@@ -273,10 +268,11 @@ TEST(ModsApply, RefusedWhileTheGameRuns)
     // started by "Jugar"
     PROCESS_INFORMATION game = run_game(p, p.at(L"build\\game_native.exe"));
     g_proc = game.hProcess;
-    EXPECT_EQ(utf8(answer(805, TITLE_MSG, IDOK)), k_busy);
+    boxes busy{box(TITLE_MSG, L"information", L"ok", k_busy)};
+    EXPECT_EQ(mods_boxes::command(805, {IDOK}), busy);
     // started outside the launcher from the same program
     g_proc = nullptr;
-    EXPECT_EQ(utf8(answer(805, TITLE_MSG, IDOK)), k_busy);
+    EXPECT_EQ(mods_boxes::command(805, {IDOK}), busy);
     EXPECT_EQ(p.read(L"config\\mods.ini"), "[mods]\r\n");
     EXPECT_TRUE(setup_runs(p).empty());
     end_game(game);
@@ -307,10 +303,11 @@ TEST(ModsApply, CloseDuringRebuild)
     ASSERT_TRUE(g_mproc);
     const wchar_t ask[] = L"\u00bfDetener la recompilaci\u00f3n? Pulsa Aplicar m\u00e1s tarde: el juego debe "
                           L"recompilarse antes de jugar.";
-    EXPECT_EQ(answer(806, TITLE_ASK, IDNO), ask);
+    boxes asked{box(TITLE_ASK, L"question", L"yes-no", ask)};
+    EXPECT_EQ(mods_boxes::command(806, {IDNO}), asked);
     EXPECT_TRUE(g_mwin);
     EXPECT_TRUE(g_mproc);
-    EXPECT_EQ(answer(IDCANCEL, TITLE_ASK, IDYES), ask);
+    EXPECT_EQ(mods_boxes::command(IDCANCEL, {IDYES}), asked);
     ASSERT_TRUE(drv::pump_until([] { return !g_mwin; }, 15000, loop_msg));
     EXPECT_FALSE(g_mproc);
     EXPECT_FALSE(g_mjob);
@@ -337,7 +334,8 @@ TEST(ModsApply, FailedSaveStartsNoRebuild)
     ASSERT_TRUE(open_mods());
     int mez = find("Mezcla");
     flip(mez);
-    EXPECT_EQ(answer(805, TITLE_MSG, IDOK), L"No se pudo escribir " + p.at(L"config\\mods.ini") + L".");
+    EXPECT_EQ(mods_boxes::command(805, {IDOK}),
+              boxes{box(TITLE_MSG, L"error", L"ok", L"No se pudo escribir " + p.at(L"config\\mods.ini") + L".")});
     EXPECT_FALSE(g_mproc);
     EXPECT_TRUE(setup_runs(p).empty());
     EXPECT_EQ(g_mi[mez].want, 0);

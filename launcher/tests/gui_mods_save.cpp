@@ -1,12 +1,14 @@
 // Saving the mods switches: profiles, closing questions, a save that fails, the mods folder.
 #include "tarnwick.h"
 #include "driver.h"
+#include "gui_mods_boxes.h"
 #include "project.h"
 
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
 #include <set>
+#include <vector>
 
 #include <string>
 
@@ -97,15 +99,10 @@ int close_new_explorers(const std::set<DWORD> &before)
     return n;
 }
 
-// A command of the mods window that opens a message box: answered by a second thread.
-std::wstring answer(int id, const wchar_t *caption, int button)
-{
-    drv::msgbox_answer a(caption, button);
-    PostMessageW(g_mwin, WM_COMMAND, id, 0);
-    drv::pump_until([&] { return a.wait(0); }, 15000, loop_msg);
-    drv::pump_for(50, loop_msg);
-    return a.message();
-}
+using mods_boxes::box;
+using boxes = std::vector<std::wstring>;
+
+const wchar_t k_save_q[] = L"\u00bfGuardar los interruptores cambiados (sin recompilar)?";
 
 const char k_head[] =
     "; Code mod switches: which of the mods in mods\\ (emulator .pchtxt / .ips files) are built into the game.\r\n"
@@ -154,10 +151,11 @@ TEST(ModsSaving, ProfileThenCloseWithYes)
 
     // a profile that went away
     DeleteFileW(p.at(L"config\\perfiles\\Solo HD.ini").c_str());
-    EXPECT_EQ(answer(809, TITLE_MSG, IDOK), L"No se pudo leer el perfil.");
+    EXPECT_EQ(mods_boxes::command(809, {IDOK}),
+              boxes{box(TITLE_MSG, L"error", L"ok", L"No se pudo leer el perfil.")});
     EXPECT_EQ(g_mi[hd].want, 0);
 
-    EXPECT_EQ(answer(806, TITLE_ASK, IDYES), L"\u00bfGuardar los interruptores cambiados (sin recompilar)?");
+    EXPECT_EQ(mods_boxes::command(806, {IDYES}), boxes{box(TITLE_ASK, L"question", L"yes-no-cancel", k_save_q)});
     EXPECT_FALSE(g_mwin);
     EXPECT_TRUE(IsWindowEnabled(s.main));
     EXPECT_EQ(p.read(L"config\\mods.ini"), std::string(k_head) + "Arranque r\xc3\xa1pido = off\r\nMezcla = off\r\n"
@@ -179,9 +177,10 @@ TEST(ModsSaving, CloseWithChangesCancelAndNo)
     session s(p);
     ASSERT_TRUE(open_mods());
     flip(find("Mezcla"));
-    EXPECT_EQ(answer(806, TITLE_ASK, IDCANCEL), L"\u00bfGuardar los interruptores cambiados (sin recompilar)?");
+    boxes asked{box(TITLE_ASK, L"question", L"yes-no-cancel", k_save_q)};
+    EXPECT_EQ(mods_boxes::command(806, {IDCANCEL}), asked);
     ASSERT_TRUE(g_mwin);
-    EXPECT_EQ(answer(IDCANCEL, TITLE_ASK, IDNO), L"\u00bfGuardar los interruptores cambiados (sin recompilar)?");
+    EXPECT_EQ(mods_boxes::command(IDCANCEL, {IDNO}), asked);  // Escape asks the same
     EXPECT_FALSE(g_mwin);
     EXPECT_EQ(p.read(L"config\\mods.ini"), "; mine\r\n[Mods]\r\nmezcla=on ; note\r\n");
     ASSERT_TRUE(open_mods());
@@ -189,7 +188,7 @@ TEST(ModsSaving, CloseWithChangesCancelAndNo)
 
     // Yes rewrites the line the file already has
     flip(find("Mezcla"));
-    answer(806, TITLE_ASK, IDYES);
+    EXPECT_EQ(mods_boxes::command(806, {IDYES}), asked);
     EXPECT_FALSE(g_mwin);
     EXPECT_EQ(p.read(L"config\\mods.ini"), "; mine\r\n[Mods]\r\nmezcla= off\r\n");
 }
@@ -205,11 +204,9 @@ TEST(ModsSaving, FailedSaveKeepsTheWindowAndTheChanges)
     ASSERT_TRUE(open_mods());
     int mez = find("Mezcla");
     flip(mez);
-    drv::msgbox_answer err(TITLE_MSG, IDOK);
-    EXPECT_EQ(answer(806, TITLE_ASK, IDYES), L"\u00bfGuardar los interruptores cambiados (sin recompilar)?");
-    ASSERT_TRUE(err.wait(15000));
-    drv::pump_for(50, loop_msg);
-    EXPECT_EQ(err.message(), L"No se pudo escribir " + p.at(L"config\\mods.ini") + L".");
+    boxes failed{box(TITLE_ASK, L"question", L"yes-no-cancel", k_save_q),
+                 box(TITLE_MSG, L"error", L"ok", L"No se pudo escribir " + p.at(L"config\\mods.ini") + L".")};
+    EXPECT_EQ(mods_boxes::command(806, {IDYES, IDOK}), failed);
     ASSERT_TRUE(g_mwin);
     EXPECT_FALSE(p.exists(L"config\\mods.ini"));
     EXPECT_EQ(g_mi[mez].want, 0);
@@ -217,7 +214,7 @@ TEST(ModsSaving, FailedSaveKeepsTheWindowAndTheChanges)
 
     // once the way is free, the same change is written
     RemoveDirectoryW(p.at(L"config\\mods.ini.tmp").c_str());
-    answer(806, TITLE_ASK, IDYES);
+    EXPECT_EQ(mods_boxes::command(806, {IDYES}).size(), 1u);
     EXPECT_FALSE(g_mwin);
     EXPECT_EQ(p.read(L"config\\mods.ini"), std::string(k_head) + "Mezcla = off\r\n");
 }
@@ -234,11 +231,9 @@ TEST(ModsSaving, UnreadableFileIsNeverReplaced)
     // another program holds the file open without sharing it
     HANDLE lock = CreateFileW(p.at(L"config\\mods.ini").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    drv::msgbox_answer err(TITLE_MSG, IDOK);
-    answer(806, TITLE_ASK, IDYES);
-    ASSERT_TRUE(err.wait(15000));
-    drv::pump_for(50, loop_msg);
-    EXPECT_EQ(err.message(), L"No se pudo escribir " + p.at(L"config\\mods.ini") + L".");
+    boxes failed{box(TITLE_ASK, L"question", L"yes-no-cancel", k_save_q),
+                 box(TITLE_MSG, L"error", L"ok", L"No se pudo escribir " + p.at(L"config\\mods.ini") + L".")};
+    EXPECT_EQ(mods_boxes::command(806, {IDYES, IDOK}), failed);
     EXPECT_TRUE(g_mwin);
     CloseHandle(lock);
     EXPECT_EQ(p.read(L"config\\mods.ini"), "[mods]\r\nRoto = off\r\n");
@@ -247,11 +242,7 @@ TEST(ModsSaving, UnreadableFileIsNeverReplaced)
     // a file an editor saved as UTF-16 cannot be kept line for line: it is not replaced either
     const std::string utf16("\xff\xfe[\0m\0o\0d\0s\0]\0\r\0\n\0", 18);
     p.write(L"config\\mods.ini", utf16);
-    drv::msgbox_answer err2(TITLE_MSG, IDOK);
-    answer(806, TITLE_ASK, IDYES);
-    ASSERT_TRUE(err2.wait(15000));
-    drv::pump_for(50, loop_msg);
-    EXPECT_EQ(err2.message(), L"No se pudo escribir " + p.at(L"config\\mods.ini") + L".");
+    EXPECT_EQ(mods_boxes::command(806, {IDYES, IDOK}), failed);
     EXPECT_EQ(p.read(L"config\\mods.ini"), utf16);
 }
 
