@@ -5,6 +5,7 @@
 #include "tarnwick.h"
 #include "driver.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,23 @@ inline HHOOK &hook()
     return h;
 }
 
+// Boxes open now: a box activated again (focus coming back to it) is not a new one.
+inline std::vector<HWND> &open_boxes()
+{
+    static std::vector<HWND> o;
+    return o;
+}
+
 inline LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp)
 {
     HWND w = (HWND)wp;
     wchar_t cls[16];
-    if (code == HCBT_ACTIVATE && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770")) {
+    std::vector<HWND> &open = open_boxes();
+    if (code == HCBT_DESTROYWND)
+        open.erase(std::remove(open.begin(), open.end(), w), open.end());
+    if (code == HCBT_ACTIVATE && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770") &&
+        std::find(open.begin(), open.end(), w) == open.end()) {
+        open.push_back(w);
         const wchar_t *buttons = GetDlgItem(w, IDCANCEL) && GetDlgItem(w, IDYES) ? L"yes-no-cancel"
                                  : GetDlgItem(w, IDYES)                           ? L"yes-no"
                                                                                   : L"ok";
@@ -73,6 +86,7 @@ inline std::vector<std::wstring> command(int id, std::vector<int> buttons)
 {
     answers() = buttons;
     seen().clear();
+    open_boxes().clear();
     hook() = SetWindowsHookExW(WH_CBT, cbt, 0, GetCurrentThreadId());
     SendMessageW(g_mwin, WM_COMMAND, id, 0);
     UnhookWindowsHookEx(hook());
