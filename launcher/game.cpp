@@ -1,9 +1,239 @@
-// Game start: placeholder until the area lands.
+// Game start, controller tools and the problem report. The game runs on its own: nothing
+// waits for it; mainwin's 500 ms poll sees its end and calls log_exit. The report blocks
+// the UI thread, behind the wait cursor, until the report script has ended.
 #include "tarnwick.h"
+
+#include <shellapi.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <wchar.h>
 
 HANDLE g_proc;
 HWND g_play;
-void log_exit(DWORD) {}
-void play() {}
-void run_tool(const wchar_t *, const wchar_t *) {}
-void make_report(HWND) {}
+static ULONGLONG g_play_t0;
+static wchar_t g_playlog[MAX_PATH];  // the log still owed its exit line; empty when none is
+
+static int exists(const wchar_t *path)
+{
+    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// dir\name in MAX_PATH characters; 0 (and an empty path) when it does not fit, because a cut
+// path would name another file
+static int join(wchar_t *out, const wchar_t *dir, const wchar_t *name)
+{
+    int r = _snwprintf(out, MAX_PATH, L"%ls\\%ls", dir, name);
+    out[MAX_PATH - 1] = 0;
+    if (r < 0 || r >= MAX_PATH) {
+        out[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
+static void error_box(HWND owner, const wchar_t *text, UINT icon)
+{
+    MessageBoxW(owner, text, TITLE_MSG, MB_OK | icon);
+}
+
+int have_game()
+{
+    wchar_t dll[MAX_PATH];
+    if (!exists(g_game) || !join(dll, g_buildd, L"game.dll") || !exists(dll)) {
+        error_box(g_main,
+                  L"El juego a\u00fan no est\u00e1 compilado: abre Tarnwick con --build, o ejecuta python "
+                  L"scripts/setup.py --dump <tu volcado>",
+                  MB_ICONINFORMATION);
+        return 0;
+    }
+    if (!exists(g_elf)) {
+        wchar_t msg[324];
+        _snwprintf(msg, 324, L"No se encuentra:\n%ls", g_elf);
+        msg[323] = 0;
+        error_box(g_main, msg, MB_ICONERROR);
+        return 0;
+    }
+    return 1;
+}
+
+void copy_tree(const wchar_t *src, const wchar_t *dst)
+{
+    CreateDirectoryW(dst, 0);
+    wchar_t pattern[MAX_PATH];
+    if (!join(pattern, src, L"*"))
+        return;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(pattern, &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L".."))
+            continue;
+        wchar_t s[MAX_PATH], d[MAX_PATH];
+        if (!join(s, src, fd.cFileName) || !join(d, dst, fd.cFileName))
+            continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            copy_tree(s, d);
+        else
+            CopyFileW(s, d, FALSE);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+}
+
+// The seed is copied only while the user data holds no save, so a player's progress is
+// never overwritten by it.
+static void seed_user(const wchar_t *user)
+{
+    wchar_t probe[MAX_PATH], seed[MAX_PATH];
+    if (join(probe, user, L"save") && exists(probe))
+        return;
+    CreateDirectoryW(user, 0);
+    if (join(seed, g_buildd, L"saves\\after-prologue") && join(probe, seed, L"save") && exists(probe))
+        copy_tree(seed, user);
+}
+
+// Set in the launcher's own environment, which the game inherits; they stay set afterwards.
+static void game_env(const wchar_t *user)
+{
+    wchar_t v[MAX_PATH];
+    join(v, g_root, L"targets\\romfs");
+    SetEnvironmentVariableW(L"TROV_ROMFS", v);
+    SetEnvironmentVariableW(L"TROV_USERDATA", user);
+    SetEnvironmentVariableW(L"TROV_SHOW", L"1");
+    SetEnvironmentVariableW(L"TROV_VOLUME", L"100");
+    SetEnvironmentVariableW(L"TROV_FOCUS_NOTIFY", L"0");
+    // A fonts folder the user named for another copy of the game must not reach this one.
+    int fonts = join(v, g_root, L"targets\\sysdata\\fonts") && exists(v);
+    SetEnvironmentVariableW(L"TROV_FONTS", fonts ? v : 0);
+}
+
+static HANDLE open_log(const wchar_t *path)
+{
+    SECURITY_ATTRIBUTES sa = {sizeof sa, 0, TRUE};
+    return CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, 0);
+}
+
+static void game_started(const PROCESS_INFORMATION &pi, const wchar_t *log)
+{
+    CloseHandle(pi.hThread);
+    g_proc = pi.hProcess;
+    g_play_t0 = GetTickCount64();
+    wcscpy(g_playlog, log);
+    EnableWindow(g_play, FALSE);
+    SetWindowTextW(g_play, L"En marcha");
+    SetWindowTextW(g_status, L"El juego est\u00e1 en marcha (registro: build\\play\\stdout.txt).");
+}
+
+void play()
+{
+    if (g_proc || !save_all() || !have_game())
+        return;
+    wchar_t dir[MAX_PATH], user[MAX_PATH], log[MAX_PATH];
+    join(dir, g_buildd, L"play");
+    CreateDirectoryW(dir, 0);
+    join(user, dir, L"userdata");
+    seed_user(user);
+    game_env(user);
+
+    HANDLE out = join(log, dir, L"stdout.txt") ? open_log(log) : INVALID_HANDLE_VALUE;
+    int logged = out != INVALID_HANDLE_VALUE;
+    STARTUPINFOW si;
+    ZeroMemory(&si, sizeof si);
+    si.cb = sizeof si;
+    if (logged) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = si.hStdError = out;
+    }
+    wchar_t cmd[780];
+    game_cmdline(cmd, 780, g_game, g_elf);
+    PROCESS_INFORMATION pi;
+    BOOL ok = CreateProcessW(g_game, cmd, 0, 0, logged, CREATE_NO_WINDOW, 0, g_buildd, &si, &pi);
+    if (logged)
+        CloseHandle(out);
+    if (ok)
+        game_started(pi, logged ? log : L"");
+    else
+        error_box(g_main, L"No se pudo iniciar build\\game_native.exe.", MB_ICONERROR);
+}
+
+void log_exit(DWORD code)
+{
+    if (!g_playlog[0])
+        return;
+    // Opened only if it still exists: a log the user removed gets no lone exit line.
+    HANDLE f = CreateFileW(g_playlog, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, 0);
+    g_playlog[0] = 0;
+    if (f == INVALID_HANDLE_VALUE)
+        return;
+    char line[320];
+    int n = exit_line(line, sizeof line, GetTickCount64() - g_play_t0, code);
+    DWORD done;
+    if (n > 0)
+        WriteFile(f, line, (DWORD)n, &done, 0);
+    CloseHandle(f);
+}
+
+void run_tool(const wchar_t *args, const wchar_t *title)
+{
+    if (!have_game())
+        return;
+    // A ComSpec too long for its buffer is treated like a missing one.
+    wchar_t shell[260];
+    DWORD n = GetEnvironmentVariableW(L"ComSpec", shell, 260);
+    if (n == 0 || n >= 260)
+        wcscpy(shell, L"cmd.exe");
+    wchar_t cmd[780];
+    STARTUPINFOW si;
+    ZeroMemory(&si, sizeof si);
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    if (tool_cmdline(cmd, 780, shell, title, g_game, args) &&
+        CreateProcessW(0, cmd, 0, 0, FALSE, CREATE_NEW_CONSOLE, 0, g_buildd, &si, &pi)) {
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        return;
+    }
+    error_box(g_main, L"No se pudo iniciar la herramienta del mando.", MB_ICONERROR);
+}
+
+static void report_made(HWND owner, const wchar_t *zip)
+{
+    if (!g_proc && g_status)
+        SetWindowTextW(g_status, L"Informe creado: tarnwick-report.zip en la carpeta de Tarnwick.");
+    wchar_t msg[580];
+    _snwprintf(msg, 580,
+               L"Informe creado:\n%ls\n\nContiene los registros y los datos de este PC, nada del juego. "
+               L"Env\u00eda ese archivo a quien te ayude y cu\u00e9ntale qu\u00e9 pas\u00f3.\n\n"
+               L"\u00bfAbrir su carpeta?",
+               zip);
+    msg[579] = 0;
+    if (MessageBoxW(owner, msg, TITLE_ASK, MB_YESNO | MB_ICONINFORMATION) != IDYES)
+        return;
+    wchar_t params[276];
+    _snwprintf(params, 276, L"/select,\"%ls\"", zip);
+    params[275] = 0;
+    ShellExecuteW(owner, L"open", L"explorer.exe", params, 0, SW_SHOWNORMAL);
+}
+
+void make_report(HWND owner)
+{
+    if (!g_python[0]) {
+        error_box(owner, L"No se encontr\u00f3 Python: el paquete constructor trae el suyo (deps\\python).",
+                  MB_ICONERROR);
+        return;
+    }
+    wchar_t cmd[1040], zip[MAX_PATH];
+    int formed = report_cmdline(cmd, 1040, g_python, g_root) && join(zip, g_root, L"tarnwick-report.zip");
+    HCURSOR was = SetCursor(LoadCursorW(0, IDC_WAIT));
+    char *out = formed ? run_capture(cmd) : 0;
+    SetCursor(was);
+    // Any archive counts, also one an earlier report left: the script's exit code decides.
+    int ok = out && exists(zip);
+    free(out);
+    if (ok)
+        report_made(owner, zip);
+    else
+        error_box(owner, L"No se pudo crear el informe (scripts\\report.py no termin\u00f3).", MB_ICONERROR);
+}

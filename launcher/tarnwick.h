@@ -156,23 +156,53 @@ void sview_hscroll(HWND bar);
 void sview_color(HWND ctl, COLORREF *fg, COLORREF *bg, HBRUSH *br);
 
 // ---- game start, controller tools, report (game.cpp) ----
-extern HANDLE g_proc;
-extern HWND g_play;
-void log_exit(DWORD code);
+extern HANDLE g_proc;                  // the game "Jugar" started; null when none runs
+extern HWND g_play;                    // "Jugar", made by the settings view
 void play();
+int have_game();                       // 1 when the game can start; else a message was shown
+void log_exit(DWORD code);             // the exit line of the run that just ended
 void run_tool(const wchar_t *args, const wchar_t *title);
 void make_report(HWND owner);
+void copy_tree(const wchar_t *src, const wchar_t *dst);
 
 // ---- tool window frame (toolframe.cpp) ----
+// Each handle is set by its window procedure first thing in WM_CREATE and cleared in WM_DESTROY.
 extern HWND g_kwin, g_hwin, g_mwin;
-void keys_window();
+void keys_window();                    // open, or bring to the front when open
 void hdr_window();
 void mods_window();
+int tool_erase(HWND w, HDC dc);        // WM_ERASEBKGND of a tool window
+void tool_closed();                    // the last step of a tool window's WM_DESTROY
 
 // ---- keys window (keys.cpp) ----
-extern int g_kcap;
-void kassign(unsigned code);
+extern int g_kcap;                     // the slot waiting for a key, -1 when none
+LRESULT CALLBACK kwndproc(HWND w, UINT m, WPARAM wp, LPARAM lp);
+HWND kmk(const wchar_t *cls, const wchar_t *text, DWORD style, int x, int y, int cx, int cy, int id);
+void kload(int defaults);
+void kshow_all();
+void kassign(unsigned code);           // called by the message loop while a slot waits
+int ksave();
 
 // ---- HDR window (hdr.cpp) ----
+LRESULT CALLBACK hwndproc(HWND w, UINT m, WPARAM wp, LPARAM lp);
+HWND hmk(const wchar_t *cls, const wchar_t *text, DWORD style, int x, int y, int cx, int cy, int id);
+void hdr_set_values(int mode, int white, int peak, int expand);
 
 // ---- mods list and window (modslist.cpp, modswin.cpp) ----
+extern mod_entry *g_mi;                // the mods tool's entries, in its order
+extern int g_mn;
+extern unsigned char g_mloading;       // set while mods_load empties and fills the tree
+extern char g_mwant[80];               // signature the switches select ("none", "error")
+extern char g_mbuilt[80];              // signature the game was built with
+extern wchar_t g_merr[600];            // the tree command's failure or the state message
+extern HWND g_mtree, g_mprof, g_mnote, g_mlog, g_mstatus, g_mapply;
+extern HANDLE g_mproc, g_mjob;         // the running rebuild, null when none
+void mods_load();
+void read_built();                     // g_mbuilt from build\setup_state.json
+int mods_save();                       // 1 saved or nothing to save; 0 after its message box
+void mods_profile_apply();
+LRESULT CALLBACK mwndproc(HWND w, UINT m, WPARAM wp, LPARAM lp);
+HWND mmk(const wchar_t *cls, const wchar_t *text, DWORD style, int x, int y, int cx, int cy, int id);
+void mods_note();
+void mods_status();
+void mods_apply();

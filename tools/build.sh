@@ -3,8 +3,7 @@
 # and out/native (pure logic under sanitizers, fuzzers, benchmarks).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-deps=""
-[ -x "$root/tools/build_deps.sh" ] && deps=$("$root/tools/build_deps.sh" --prefix)
+deps=$("$root/tools/build_deps.sh" --prefix)
 jobs=$(nproc)
 cmake -S "$root" -B "$root/out/mingw" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTARNWICK_DEPS_PREFIX="$deps" >/dev/null

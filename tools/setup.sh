@@ -18,5 +18,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-[ -x "$here/build_deps.sh" ] && "$here/build_deps.sh"
-exit 0
+"$here/build_deps.sh"

@@ -63,6 +63,52 @@ int ini_get(const ini_doc *doc, const char *section, const char *key, int cut_co
 void ini_set(ini_doc *doc, const char *section, const char *key, int cut_comments, const char *value);
 void ensure_eol(ini_doc *doc);                             // the file ends with a line end
 
+// ---- keys window: key names, bindings, mouse settings (keys_logic.cpp) ----
+
+// A key code is a Windows virtual-key code, 0 for no key; mouse buttons are 1, 2, 4, 5, 6.
+struct vk_name_row {
+    unsigned vk;
+    const char *name;      // INI key name
+    const wchar_t *text;   // shown on a slot
+};
+struct key_row {
+    const char *key;       // INI key under [keyboard]
+    const wchar_t *label;  // the action's name in the window
+    const char *def;       // default binding
+};
+extern const vk_name_row k_vkn[23];
+extern const key_row k_krow[24];
+
+unsigned kvk1(const char *name);           // INI key name to code; 0 for none or unknown
+void kname(unsigned code, char *out);       // code to INI key name; out holds 16 bytes
+void kshow(unsigned code, wchar_t *out);    // code to display text; out holds 48 characters
+// a binding value ("W", "MOUSE2, ENTER", "none, Q") to its two codes
+void kparse(const char *value, unsigned codes[2]);
+// two codes to a binding value ("none" when both are 0); out holds 64 bytes
+void kvalue(const unsigned codes[2], char *out);
+// binds code to slot (2 * row + column) of kv, taking it from every other slot; returns
+// the last row (in row, then column order) that lost it, -1 when none
+int kmove(unsigned kv[24][2], int slot, unsigned code);
+int kcam_on(const char *value);             // mouse_camera: only off, no (any case) and 0 are off
+int kinv_on(const char *value);             // mouse_invert_y: only on, yes (any case) and 1 are on
+int ksens_tenths(const char *value);        // mouse_sensitivity in tenths, not clamped; 10 unless above 0
+void ksens_text(int tenths, char *out);     // "%.1f" of tenths / 10; out holds 16 bytes
+
+// ---- HDR window: stored values and the game's "hdr: " lines (hdr_logic.cpp) ----
+#include <stdio.h>
+
+extern const char *const k_hmode[4];        // INI value of each mode, by combo index
+int hdr_mode(const char *value);            // combo index of a stored hdr value; 0 when unknown
+int hdr_num(const char *text);              // the leading digits as an integer (saturating), 0 when none
+int hdr_expand(const char *value);          // hdr_expand limited to 0..100
+// 0 when SDR white (0 or 80..500) and peak (0 or 400..10000) are accepted,
+// else 1 for a refused white (judged first) or 2 for a refused peak
+int hdr_check(int white, int peak);
+// the last line piece (as fgets reads pieces of at most 599 bytes) beginning with "hdr: "
+// and holding no "SELFTEST": its text after the prefix up to its first CR or LF goes to out
+// (600 bytes) and 1 is returned; 0 when there is none
+int hdr_last(FILE *f, char *out);
+
 // ---- runner: output lines, argument quoting, posting (runner_logic.cpp) ----
 
 enum { line_max = 8191 };  // bytes of one output line; longer lines are cut into pieces of this size
@@ -145,3 +191,102 @@ void slider_text(const char *key, double value, wchar_t *out, int out_size);
 void slider_ini(const char *key, double value, char out[64]);
 // [device ...] sections of controllers.ini that set a controller setting of their own
 int count_devover(const ini_doc *controllers);
+
+// ---- game start: exit line and command lines (game_logic.cpp) ----
+
+// what the game's exit code means, in the English of the log
+const char *exit_meaning(uint32_t code);
+// the line appended to the game's log after a run of ms milliseconds, framed by CR LF before
+// and after; returns its length in bytes (no NUL counted), 0 when it does not fit in n
+int exit_line(char *out, size_t n, uint64_t ms, uint32_t code);
+// The command lines below return 1, or 0 with out emptied when the text does not fit in n.
+// the game with its converted program: both paths quoted
+int game_cmdline(wchar_t *out, size_t n, const wchar_t *game, const wchar_t *elf);
+// a console that titles itself, runs the game with a tool flag and waits for a key
+int tool_cmdline(wchar_t *out, size_t n, const wchar_t *shell, const wchar_t *title, const wchar_t *game,
+                 const wchar_t *args);
+// the report script, isolated from the user's site packages
+int report_cmdline(wchar_t *out, size_t n, const wchar_t *python, const wchar_t *root);
+
+// ---- mods: tree protocol, switches file keys, profiles, texts (mods_*.cpp) ----
+
+// One mod, patch file or block of the mods tool's tree.
+struct mod_entry {
+    int32_t kind;       // 0 mod, 1 file, 2 block
+    int32_t want;       // switch shown in the tree
+    int32_t built;      // switch as the tool reported it, or as last saved
+    int32_t in_file;    // blocks: 1 under @enabled, 0 under @disabled; 1 otherwise
+    int32_t parent;     // index of the entry holding this one, -1 at the root
+    int32_t lines;      // blocks: patch lines
+    int32_t romfs;      // mods: 0 code only, 1 code and RomFS, 2 RomFS only
+    char key[600];      // the tool's key, UTF-8 bytes
+    wchar_t name[300];
+    wchar_t warn[600];  // why the entry cannot be used; empty when it can
+    wchar_t info[900];
+    void *item;         // its HTREEITEM in the mods tree
+};
+
+// Entries found by key in a hash table of indices (kept by the caller's array, which may move).
+struct mods_index {
+    int *slot;          // -1 empty, else an entry index
+    unsigned mask;      // slots - 1
+    int used;
+};
+
+// The state of one reading of the tool's output.
+struct mods_reader {
+    mod_entry *mi;      // heap array (malloc), in the tool's order
+    int mn, cap;
+    int mod, file;      // current mod and file, -1 for none
+    char *want;         // the caller's 80-byte signature
+    wchar_t *err;       // the caller's 600-unit message
+    const mod_entry *prev;  // the list before this reading, for its unsaved switches
+    mods_index carry;   // changed entries of prev
+    mods_index mods;    // mod entries of mi, for the info records
+};
+
+int mods_changed(const mod_entry *e);   // want differs from built
+int mods_code(const mod_entry *e);      // changed, and not a RomFS-only mod
+
+// UTF-8 to UTF-16 code units (malformed bytes become U+FFFD); 0 and an empty out when the
+// text needs more than cap - 1 units.
+int u8w(const char *s, size_t len, wchar_t *out, size_t cap);
+
+void mods_read_init(mods_reader *r, const mod_entry *prev, int prevn, char *want, wchar_t *err);
+void mods_read_text(mods_reader *r, const char *text);            // every record line of the output
+void mods_read_line(mods_reader *r, const char *line, size_t len); // one line, without its LF
+void mods_read_end(mods_reader *r);     // frees the tables; r->mi stays the caller's
+
+int idx_init(mods_index *x, int n);     // room for n keys; 0 when out of memory
+void idx_add(mods_index *x, const mod_entry *mi, int i);
+int idx_last(const mods_index *x, const mod_entry *mi, const char *key);  // highest index, -1 none
+void idx_free(mods_index *x);
+
+// The tree item's text: "! " when warned, the name, the suffix; at most 399 units.
+void mods_item_text(const mod_entry *e, wchar_t *out, size_t cap);
+// The value of "mods" in the text of setup_state.json, or "none" (out: 80 bytes).
+void mods_built_value(const char *text, char *out);
+// The tree command line (out: 1040 units).
+void mods_cmdline(wchar_t *out, size_t cap, const wchar_t *python, const wchar_t *root, const wchar_t *modsdir,
+                  int has_target, const wchar_t *modsini);
+
+// A key of config\mods.ini or of a profile, in the form compared with an entry's (dst: 700 bytes).
+void mods_norm(const char *src, char *dst);
+// Applies a profile's [mods] lines to the mod entries; set (may be null) is called for each
+// matched entry. Returns the number adjusted; *missing becomes 1 when a key line matched none.
+int mods_profile(const char *text, size_t len, mod_entry *mi, int mn, int *missing,
+                 void (*set)(mod_entry *e));
+
+// The switches file config\mods.ini.
+void mods_head(ini_doc *d);  // a new file: the eight header lines
+// Writes every changed entry's switch: its key lines in [mods] rewritten, or a line added.
+void mods_edit(ini_doc *d, const mod_entry *mi, int mn);
+
+// Texts of the mods window.
+int mods_step(const wchar_t *line);     // the index of the step a line starts, else -1
+void mods_status_text(const mod_entry *mi, int mn, const char *want, const char *built, int running,
+                      unsigned long elapsed, int step, int python, wchar_t *out, size_t cap);
+void mods_done_text(unsigned long code, unsigned long elapsed, wchar_t *out, size_t cap);
+void mods_note_text(const mod_entry *mi, int mn, const mod_entry *sel, const wchar_t *err,
+                    const wchar_t *modsdir, wchar_t *out, size_t cap);
+void mods_profile_text(const wchar_t *name, int adjusted, int missing, int code, wchar_t *out, size_t cap);

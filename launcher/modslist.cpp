@@ -1,0 +1,97 @@
+// Mod list: the mods tool's tree read into g_mi and shown in the mods window's tree.
+#include "tarnwick.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+mod_entry *g_mi;
+int g_mn;
+unsigned char g_mloading;
+char g_mwant[80] = "none";
+char g_mbuilt[80] = "none";
+wchar_t g_merr[600];
+
+static char g_state[65536];  // the text of setup_state.json while it is searched
+
+void read_built()
+{
+    wchar_t path[MAX_PATH];
+    int n = _snwprintf(path, MAX_PATH, L"%ls\\setup_state.json", g_buildd);
+    if (n < 0 || n >= MAX_PATH)
+        return;
+    FILE *f = _wfopen(path, L"rb");
+    if (!f)
+        return;
+    size_t got = fread(g_state, 1, sizeof g_state - 1, f);
+    fclose(f);
+    g_state[got] = 0;
+    mods_built_value(g_state, g_mbuilt);
+}
+
+static void insert_item(int i)
+{
+    mod_entry &e = g_mi[i];
+    wchar_t text[400];
+    mods_item_text(&e, text, 400);
+    TVINSERTSTRUCTW ins = {};
+    ins.hParent = e.parent < 0 ? TVI_ROOT : (HTREEITEM)g_mi[e.parent].item;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT | TVIF_STATE | TVIF_PARAM;
+    ins.item.pszText = text;
+    ins.item.state = INDEXTOSTATEIMAGEMASK(e.want ? 2 : 1) | TVIS_EXPANDED;
+    ins.item.stateMask = TVIS_STATEIMAGEMASK | TVIS_EXPANDED;
+    ins.item.lParam = i;
+    e.item = (void *)SendMessageW(g_mtree, TVM_INSERTITEMW, 0, (LPARAM)&ins);
+}
+
+// Runs the tool and reads its records; the previous list lends its unsaved switches.
+static void read_tool(const mod_entry *prev, int prevn)
+{
+    wchar_t target[MAX_PATH], cmd[1040];
+    int n = _snwprintf(target, MAX_PATH, L"%ls\\targets\\exefs\\main", g_root);
+    int has_target = n > 0 && n < MAX_PATH && GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES;
+    mods_cmdline(cmd, 1040, g_python, g_root, g_modsdir, has_target, g_modsini);
+    char *out = run_capture(cmd);
+    if (!out) {
+        wcscpy(g_merr, L"scripts\\pchtxt.py tree fall\u00f3: ejec\u00fatalo en una consola para ver por qu\u00e9.");
+        return;
+    }
+    mods_reader r;
+    mods_read_init(&r, prev, prevn, g_mwant, g_merr);
+    mods_read_text(&r, out);
+    mods_read_end(&r);
+    free(out);
+    g_mi = r.mi;
+    g_mn = r.mn;
+    for (int i = 0; i < g_mn; i++)
+        insert_item(i);
+}
+
+void mods_load()
+{
+    mod_entry *prev = g_mi;
+    int prevn = g_mn;
+    g_mi = 0;
+    g_mn = 0;
+    g_merr[0] = 0;
+    strcpy(g_mwant, "none");
+    strcpy(g_mbuilt, "none");
+    read_built();
+    g_mloading = 1;
+    // A tree that may redraw lays itself out again after every insertion and expansion: with
+    // thousands of entries that takes the better part of a minute.
+    SendMessageW(g_mtree, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(g_mtree, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
+    if (g_python[0])
+        read_tool(prev, prevn);
+    free(prev);
+    for (int i = 0; i < g_mn; i++)
+        if (g_mi[i].parent >= 0)
+            SendMessageW(g_mtree, TVM_EXPAND, TVE_EXPAND, (LPARAM)g_mi[g_mi[i].parent].item);
+    g_mloading = 0;
+    SendMessageW(g_mtree, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(g_mtree, 0, TRUE);
+    mods_note();
+    mods_status();
+}

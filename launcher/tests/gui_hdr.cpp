@@ -1,0 +1,215 @@
+// The HDR window in-process: the four hdr keys of graphics.ini, their bounds, and the
+// HDR line of the game's last start.
+#include "gui_toolframe.h"
+
+#include <string>
+
+using namespace tools_test;
+
+static const wchar_t k_ini[] = L"config\\graphics.ini";
+static const wchar_t k_log[] = L"build\\play\\stdout.txt";
+static const wchar_t k_none[] =
+    L"\u00daltimo arranque: sin registro de HDR (SDR, o el juego a\u00fan no se ha ejecutado desde el launcher).";
+
+class Hdr : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        launcher.start(0, true);
+        proj = launcher.proj.get();
+    }
+    void TearDown() override { launcher.stop(); }
+
+    HWND open()
+    {
+        hdr_window();
+        drv::pump_for(50, loop_msg);
+        return g_hwin;
+    }
+    static HWND ctl(int id) { return GetDlgItem(g_hwin, id); }
+    static std::wstring text(int id) { return drv::child_text(g_hwin, id); }
+    static void click(int id) { SendMessageW(ctl(id), BM_CLICK, 0, 0); }
+    static void type(int id, const wchar_t *t) { SetWindowTextW(ctl(id), t); }
+    static int mode() { return (int)SendMessageW(ctl(751), CB_GETCURSEL, 0, 0); }
+
+    std::string file() const { return proj->read(k_ini); }
+    session launcher;
+    fixture::project *proj = nullptr;
+};
+
+TEST_F(Hdr, LoadingShowsTheStoredValues)
+{
+    struct row {
+        const char *file;
+        int mode;
+        const wchar_t *white, *peak, *expand;
+    } const k_rows[] = {
+        {nullptr, 0, L"0", L"0", L"0 %"},
+        {"hdr = SCRGB\r\nhdr_expand = 250\r\n", 3, L"0", L"0", L"100 %"},
+        {"hdr = on\nhdr_sdr_white = 50\nhdr_peak = 12000 # nits\nhdr_expand = -5\n", 0, L"50", L"12000", L"0 %"},
+        {"[video]\nhdr = Auto\nhdr_sdr_white = 200\nhdr_expand = 40\n", 1, L"200", L"0", L"40 %"},
+        {"hdr = hdr10 ; note\nhdr = HDR10\nhdr_peak = abc\n", 2, L"0", L"0", L"0 %"},
+        {"hdr = hdr10 ; note\n", 0, L"0", L"0", L"0 %"},
+    };
+    static const wchar_t *const k_modes[] = {L"HDR desactivado", L"HDR autom\u00e1tico", L"HDR10", L"scRGB"};
+    for (const row &r : k_rows) {
+        SCOPED_TRACE(r.file ? r.file : "no file");
+        if (r.file)
+            proj->write(k_ini, r.file);
+        ASSERT_TRUE(open());
+        EXPECT_EQ(mode(), r.mode);
+        EXPECT_EQ(text(751), k_modes[r.mode]);
+        EXPECT_EQ(text(752), r.white);
+        EXPECT_EQ(text(753), r.peak);
+        EXPECT_EQ(text(755), r.expand);
+        DestroyWindow(g_hwin);
+    }
+}
+
+TEST_F(Hdr, SavingWritesAllFourKeysEvenUnchanged)
+{
+    ASSERT_TRUE(open());
+    watch();
+    click(757);
+    EXPECT_FALSE(g_hwin);
+    EXPECT_EQ(file(), "hdr = off\r\nhdr_sdr_white = 0\r\nhdr_peak = 0\r\nhdr_expand = 0\r\n");
+    EXPECT_TRUE(back_to_main());
+
+    proj->write(k_ini, "hdr = on\r\nvsync = on ; tear-free\r\nhdr_expand = 250 # max\r\n");
+    ASSERT_TRUE(open());
+    click(757);
+    EXPECT_EQ(file(), "hdr = off\r\nvsync = on ; tear-free\r\nhdr_expand = 100\r\nhdr_sdr_white = 0\r\n"
+                      "hdr_peak = 0\r\n");
+}
+
+TEST_F(Hdr, EditedValuesAreSaved)
+{
+    ASSERT_TRUE(open());
+    SendMessageW(ctl(751), CB_SETCURSEL, 3, 0);
+    type(752, L"");
+    type(753, L"1000");
+    SendMessageW(ctl(754), WM_KEYDOWN, VK_RIGHT, 0);  // the trackbar moves and tells its parent
+    EXPECT_EQ(text(755), L"1 %");
+    click(757);
+    EXPECT_FALSE(g_hwin);
+    EXPECT_EQ(file(), "hdr = scrgb\r\nhdr_sdr_white = 0\r\nhdr_peak = 1000\r\nhdr_expand = 1\r\n");
+}
+
+TEST_F(Hdr, BoundsOfWhiteAndPeak)
+{
+    static const wchar_t k_white[] = L"El blanco SDR debe ser 0 (el de Windows) o estar entre 80 y 500 nits.";
+    static const wchar_t k_peak[] = L"El pico debe ser 0 (el del monitor) o estar entre 400 y 10000 nits.";
+    struct row {
+        const wchar_t *white, *peak;
+        const wchar_t *refused;  // the note, or null when saved
+    } const k_rows[] = {
+        {L"0", L"0", nullptr},         {L"80", L"400", nullptr},  {L"500", L"10000", nullptr},
+        {L"79", L"0", k_white},        {L"501", L"0", k_white},   {L"0", L"399", k_peak},
+        {L"0", L"10001", k_peak},      {L"79", L"10001", k_white}, {L"999999999999999", L"0", k_white},
+        {L"0", L"99999999999999", k_peak},
+    };
+    for (const row &r : k_rows) {
+        SCOPED_TRACE(testing::Message() << "white " << fixture::utf8(r.white) << " peak " << fixture::utf8(r.peak));
+        proj->write(k_ini, "hdr = auto\r\n");
+        ASSERT_TRUE(open());
+        type(752, r.white);
+        type(753, r.peak);
+        click(757);
+        if (r.refused) {
+            ASSERT_TRUE(g_hwin);
+            EXPECT_EQ(text(759), r.refused);
+            EXPECT_EQ(file(), "hdr = auto\r\n");
+            DestroyWindow(g_hwin);
+        } else {
+            EXPECT_FALSE(g_hwin);
+            EXPECT_EQ(file(), "hdr = auto\r\nhdr_sdr_white = " + fixture::utf8(r.white) +
+                                  "\r\nhdr_peak = " + fixture::utf8(r.peak) + "\r\nhdr_expand = 0\r\n");
+        }
+    }
+}
+
+TEST_F(Hdr, StoredWhiteOutOfRangeIsShownAndRefused)
+{
+    proj->write(k_ini, "hdr_sdr_white = 50\n");
+    ASSERT_TRUE(open());
+    EXPECT_EQ(text(752), L"50");
+    click(757);
+    EXPECT_TRUE(g_hwin);
+    EXPECT_EQ(text(759), L"El blanco SDR debe ser 0 (el de Windows) o estar entre 80 y 500 nits.");
+    EXPECT_EQ(file(), "hdr_sdr_white = 50\n");
+}
+
+TEST_F(Hdr, RestoreThenCancelWritesNothing)
+{
+    const char *k_file = "hdr = hdr10\nhdr_sdr_white = 200\nhdr_peak = 1000\nhdr_expand = 30\n";
+    proj->write(k_ini, k_file);
+    ASSERT_TRUE(open());
+    click(756);
+    EXPECT_EQ(mode(), 0);
+    EXPECT_EQ(text(752), L"0");
+    EXPECT_EQ(text(753), L"0");
+    EXPECT_EQ(text(755), L"0 %");
+    EXPECT_EQ(text(759), L"Valores predeterminados restaurados (HDR desactivado): Guardar los conserva.");
+    click(758);
+    EXPECT_FALSE(g_hwin);
+    EXPECT_EQ(file(), k_file);
+}
+
+TEST_F(Hdr, LastRunLine)
+{
+    struct row {
+        const char *log;  // null: no log at all
+        const wchar_t *shown;
+    } const k_rows[] = {
+        {"hdr: scRGB 1000 nits\r\nhdr: SELFTEST probe\r\nHDR: x\r\n", L"\u00daltimo arranque: scRGB 1000 nits"},
+        {"start\nhdr: HDR10 \xc2\xb7 600 nits\nend\n", L"\u00daltimo arranque: HDR10 \u00b7 600 nits"},
+        {"start\nhdr:x\n hdr: y\n", k_none},
+        {"", k_none},
+        {nullptr, k_none},
+    };
+    for (const row &r : k_rows) {
+        SCOPED_TRACE(r.log ? r.log : "no log");
+        if (r.log)
+            proj->write(k_log, r.log);
+        ASSERT_TRUE(open());
+        EXPECT_EQ(text(760), r.shown);
+        DestroyWindow(g_hwin);
+    }
+}
+
+TEST_F(Hdr, AFileThatCannotBeWrittenIsReportedInTheNote)
+{
+    const std::string k_utf16("h\0d\0r\0 \0=\0 \0o\0n\0\r\0\n\0", 20);
+    struct row {
+        const char *what;
+        std::string file;
+        bool tmp_blocked;
+    } const k_rows[] = {
+        {"temporary file blocked", "hdr = auto\r\n", true},
+        {"UTF-16 text", k_utf16, false},
+    };
+    for (const row &r : k_rows) {
+        SCOPED_TRACE(r.what);
+        proj->write(k_ini, r.file);
+        if (r.tmp_blocked)
+            fixture::folder_make(proj->at(L"config\\graphics.ini.tmp"));
+        ASSERT_TRUE(open());
+        type(753, L"1000");
+        click(757);
+        ASSERT_TRUE(g_hwin);
+        EXPECT_EQ(text(759), L"No se pudo escribir graphics.ini.");
+        EXPECT_EQ(text(753), L"1000");
+        EXPECT_EQ(file(), r.file);
+        DestroyWindow(g_hwin);
+        fixture::tree_remove(proj->at(L"config\\graphics.ini.tmp"));
+    }
+}
+
+TEST_F(Hdr, EscapeCancels)
+{
+    ASSERT_TRUE(open());
+    type(753, L"1000");
+    PostMessageW(ctl(753), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    EXPECT_TRUE(drv::pump_until([] { return !g_hwin; }, 3000, loop_msg));
+    EXPECT_FALSE(proj->exists(k_ini));
+}

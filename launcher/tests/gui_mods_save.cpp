@@ -1,0 +1,277 @@
+// Saving the mods switches: profiles, closing questions, a save that fails, the mods folder.
+#include "tarnwick.h"
+#include "driver.h"
+#include "gui_mods_boxes.h"
+#include "project.h"
+
+#include <gtest/gtest.h>
+#include <tlhelp32.h>
+
+#include <set>
+#include <vector>
+
+#include <string>
+
+namespace {
+
+using fixture::utf8;
+
+struct session {
+    HWND main = nullptr;
+    explicit session(const fixture::project &p)
+    {
+        startup(p.root.c_str(), L"Tarnwick.exe");
+        main = main_create(SW_SHOW);
+        drv::pump_for(50, loop_msg);
+    }
+    ~session()
+    {
+        if (g_mwin)
+            DestroyWindow(g_mwin);
+        DestroyWindow(main);
+        drv::pump_for(20, loop_msg);
+    }
+};
+
+HWND open_mods()
+{
+    mods_window();
+    drv::pump_for(100, loop_msg);
+    return g_mwin;
+}
+
+int find(const char *key)
+{
+    for (int i = 0; i < g_mn; i++)
+        if (!strcmp(g_mi[i].key, key))
+            return i;
+    return -1;
+}
+
+// Switches an entry in the tree as a click would, and lets the window re-read the boxes.
+void flip(int i)
+{
+    TVITEMW it = {};
+    it.mask = TVIF_STATE | TVIF_HANDLE;
+    it.hItem = (HTREEITEM)g_mi[i].item;
+    it.stateMask = TVIS_STATEIMAGEMASK;
+    it.state = INDEXTOSTATEIMAGEMASK(g_mi[i].want ? 1 : 2);
+    SendMessageW(g_mtree, TVM_SETITEMW, 0, (LPARAM)&it);
+    PostMessageW(g_mwin, WM_MODS_TOGGLED, 0, 0);
+    drv::pump_for(30, loop_msg);
+}
+
+int state_image(int i)
+{
+    return (int)(SendMessageW(g_mtree, TVM_GETITEMSTATE, (WPARAM)g_mi[i].item, TVIS_STATEIMAGEMASK) >> 12);
+}
+
+std::string text_of(HWND w) { return utf8(drv::text(w)); }
+
+// The explorer processes running now.
+std::set<DWORD> explorers()
+{
+    std::set<DWORD> pids;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W pe = {};
+    pe.dwSize = sizeof pe;
+    for (BOOL ok = Process32FirstW(snap, &pe); ok; ok = Process32NextW(snap, &pe))
+        if (!lstrcmpiW(pe.szExeFile, L"explorer.exe"))
+            pids.insert(pe.th32ProcessID);
+    CloseHandle(snap);
+    return pids;
+}
+
+// Ends the explorers that opened since `before`, and tells how many there were.
+int close_new_explorers(const std::set<DWORD> &before)
+{
+    int n = 0;
+    for (DWORD pid : explorers())
+        if (!before.count(pid)) {
+            HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+            if (h) {
+                TerminateProcess(h, 0);
+                WaitForSingleObject(h, 5000);
+                CloseHandle(h);
+            }
+            n++;
+        }
+    return n;
+}
+
+using mods_boxes::box;
+using boxes = std::vector<std::wstring>;
+
+const wchar_t k_save_q[] = L"\u00bfGuardar los interruptores cambiados (sin recompilar)?";
+
+const char k_head[] =
+    "; Code mod switches: which of the mods in mods\\ (emulator .pchtxt / .ips files) are built into the game.\r\n"
+    "; Written by the launcher's Mods window, read by scripts\\setup.py (step mods) through scripts\\pchtxt.py.\r\n"
+    "; <key> = on | off. A key is a mod (the first folder below mods\\, or a file lying directly in it), a file\r\n"
+    "; (its path below mods\\, with /), or a block of a .pchtxt (<file> :: <block title>, or <file> :: #<n>).\r\n"
+    "; Not listed = the default: on (a block as its @enabled / @disabled line says). A change needs a rebuild:\r\n"
+    "; the Mods window's Apply, or python scripts\\setup.py. A mod switched off also leaves out its romfs\\ files\r\n"
+    "; (read by the game at start, no rebuild). [prompts]: the button-prompt mods (BUILDING.md).\r\n"
+    "[mods]\r\n";
+
+}  // namespace
+
+TEST(ModsSaving, ProfileThenCloseWithYes)
+{
+    fixture::project p;
+    p.install_python();
+    p.sample_mods();
+    p.write(L"config\\perfiles\\Juego original.ini",
+            "; every mod off\n[mods]\nArranque r\xc3\xa1pido = off\nMezcla = off\nRoto = off\n"
+            "suelto.pchtxt = off\nVac\xc3\xado = off\nNo existe = off\n");
+    p.write(L"config\\perfiles\\Solo HD.ini", "[mods]\ntexturas hd = off\n");
+    p.write(L"config\\perfiles\\notas.txt", "not a profile");
+    session s(p);
+    ASSERT_TRUE(open_mods());
+    ASSERT_EQ(SendMessageW(g_mprof, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(g_mprof, CB_GETCURSEL, 0, 0), 0);
+    ASSERT_NE(SendMessageW(g_mprof, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)L"Juego original"), CB_ERR);
+
+    SendMessageW(g_mwin, WM_COMMAND, 809, 0);
+    EXPECT_EQ(text_of(g_mstatus), "Perfil \xc2\xabJuego original\xc2\xbb: 5 mods ajustados (algunos del perfil no "
+                                  "est\xc3\xa1n en mods\\). Pulsa Aplicar para guardarlo (incluye c\xc3\xb3" "digo: "
+                                  "recompila).");
+    int hd = find("Texturas HD"), arr = find("Arranque r\xc3\xa1pido"), fast =
+        find("Arranque r\xc3\xa1pido/exefs/speed.pchtxt :: Fast Boot");
+    EXPECT_EQ(g_mi[hd].want, 1);  // not named: kept
+    EXPECT_EQ(g_mi[arr].want, 0);
+    EXPECT_EQ(state_image(arr), 1);
+    EXPECT_EQ(state_image(fast), 2);  // files and blocks keep their boxes
+
+    ASSERT_NE(SendMessageW(g_mprof, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)L"Solo HD"), CB_ERR);
+    SendMessageW(g_mwin, WM_COMMAND, 809, 0);
+    EXPECT_EQ(text_of(g_mstatus), "Perfil \xc2\xabSolo HD\xc2\xbb: 1 mods ajustados. Pulsa Aplicar para guardarlo "
+                                  "(incluye c\xc3\xb3" "digo: recompila).");
+    EXPECT_EQ(state_image(hd), 1);
+
+    // a profile that went away
+    DeleteFileW(p.at(L"config\\perfiles\\Solo HD.ini").c_str());
+    EXPECT_EQ(mods_boxes::command(809, {IDOK}),
+              boxes{box(TITLE_MSG, L"error", L"ok", L"No se pudo leer el perfil.")});
+    EXPECT_EQ(g_mi[hd].want, 0);
+
+    EXPECT_EQ(mods_boxes::command(806, {IDYES}), boxes{box(TITLE_ASK, L"question", L"yes-no-cancel", k_save_q)});
+    EXPECT_FALSE(g_mwin);
+    EXPECT_TRUE(IsWindowEnabled(s.main));
+    EXPECT_EQ(p.read(L"config\\mods.ini"), std::string(k_head) + "Arranque r\xc3\xa1pido = off\r\nMezcla = off\r\n"
+                                                                 "Roto = off\r\nsuelto.pchtxt = off\r\n"
+                                                                 "Texturas HD = off\r\nVac\xc3\xado = off\r\n");
+    // the next opening reads the saved switches back
+    ASSERT_TRUE(open_mods());
+    EXPECT_EQ(g_mi[find("Mezcla")].want, 0);
+    EXPECT_STREQ(g_mwant, "none");
+    EXPECT_EQ(text_of(g_mstatus), "El juego est\xc3\xa1 compilado sin mods de c\xc3\xb3" "digo.");
+}
+
+TEST(ModsSaving, CloseWithChangesCancelAndNo)
+{
+    fixture::project p;
+    p.install_python();
+    p.sample_mods();
+    p.write(L"config\\mods.ini", "; mine\r\n[Mods]\r\nmezcla=on ; note\r\n");
+    session s(p);
+    ASSERT_TRUE(open_mods());
+    flip(find("Mezcla"));
+    boxes asked{box(TITLE_ASK, L"question", L"yes-no-cancel", k_save_q)};
+    EXPECT_EQ(mods_boxes::command(806, {IDCANCEL}), asked);
+    ASSERT_TRUE(g_mwin);
+    EXPECT_EQ(mods_boxes::command(IDCANCEL, {IDNO}), asked);  // Escape asks the same
+    EXPECT_FALSE(g_mwin);
+    EXPECT_EQ(p.read(L"config\\mods.ini"), "; mine\r\n[Mods]\r\nmezcla=on ; note\r\n");
+    ASSERT_TRUE(open_mods());
+    EXPECT_EQ(g_mi[find("Mezcla")].want, 1);
+
+    // Yes rewrites the line the file already has
+    flip(find("Mezcla"));
+    EXPECT_EQ(mods_boxes::command(806, {IDYES}), asked);
+    EXPECT_FALSE(g_mwin);
+    EXPECT_EQ(p.read(L"config\\mods.ini"), "; mine\r\n[Mods]\r\nmezcla= off\r\n");
+}
+
+TEST(ModsSaving, FailedSaveKeepsTheWindowAndTheChanges)
+{
+    fixture::project p;
+    p.install_python();
+    p.sample_mods();
+    // the temporary file cannot be made: the save fails
+    fixture::folder_make(p.at(L"config\\mods.ini.tmp"));
+    session s(p);
+    ASSERT_TRUE(open_mods());
+    int mez = find("Mezcla");
+    flip(mez);
+    boxes failed{box(TITLE_ASK, L"question", L"yes-no-cancel", k_save_q),
+                 box(TITLE_MSG, L"error", L"ok", L"No se pudo escribir " + p.at(L"config\\mods.ini") + L".")};
+    EXPECT_EQ(mods_boxes::command(806, {IDYES, IDOK}), failed);
+    ASSERT_TRUE(g_mwin);
+    EXPECT_FALSE(p.exists(L"config\\mods.ini"));
+    EXPECT_EQ(g_mi[mez].want, 0);
+    EXPECT_EQ(g_mi[mez].built, 1);
+
+    // once the way is free, the same change is written
+    RemoveDirectoryW(p.at(L"config\\mods.ini.tmp").c_str());
+    EXPECT_EQ(mods_boxes::command(806, {IDYES}).size(), 1u);
+    EXPECT_FALSE(g_mwin);
+    EXPECT_EQ(p.read(L"config\\mods.ini"), std::string(k_head) + "Mezcla = off\r\n");
+}
+
+TEST(ModsSaving, UnreadableFileIsNeverReplaced)
+{
+    fixture::project p;
+    p.install_python();
+    p.sample_mods();
+    p.write(L"config\\mods.ini", "[mods]\r\nRoto = off\r\n");
+    session s(p);
+    ASSERT_TRUE(open_mods());
+    flip(find("Mezcla"));
+    // another program holds the file open without sharing it
+    HANDLE lock = CreateFileW(p.at(L"config\\mods.ini").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    boxes failed{box(TITLE_ASK, L"question", L"yes-no-cancel", k_save_q),
+                 box(TITLE_MSG, L"error", L"ok", L"No se pudo escribir " + p.at(L"config\\mods.ini") + L".")};
+    EXPECT_EQ(mods_boxes::command(806, {IDYES, IDOK}), failed);
+    EXPECT_TRUE(g_mwin);
+    CloseHandle(lock);
+    EXPECT_EQ(p.read(L"config\\mods.ini"), "[mods]\r\nRoto = off\r\n");
+    EXPECT_FALSE(p.exists(L"config\\mods.ini.tmp"));
+
+    // a file an editor saved as UTF-16 cannot be kept line for line: it is not replaced either
+    const std::string utf16("\xff\xfe[\0m\0o\0d\0s\0]\0\r\0\n\0", 18);
+    p.write(L"config\\mods.ini", utf16);
+    EXPECT_EQ(mods_boxes::command(806, {IDYES, IDOK}), failed);
+    EXPECT_EQ(p.read(L"config\\mods.ini"), utf16);
+}
+
+TEST(ModsSaving, EscapeClosesWithoutChanges)
+{
+    fixture::project p;
+    p.install_python();
+    session s(p);
+    ASSERT_TRUE(open_mods());
+    SetFocus(g_mtree);
+    PostMessageW(g_mtree, WM_KEYDOWN, VK_ESCAPE, 1);
+    drv::pump_for(100, loop_msg);
+    EXPECT_FALSE(g_mwin);
+    EXPECT_TRUE(IsWindowEnabled(s.main));
+    EXPECT_FALSE(p.exists(L"config\\mods.ini"));
+}
+
+TEST(ModsSaving, ModsFolderIsMadeWhenMissing)
+{
+    fixture::project p;
+    p.install_python();
+    session s(p);
+    ASSERT_TRUE(open_mods());
+    ASSERT_FALSE(p.exists(L"mods"));
+    std::set<DWORD> before = explorers();
+    SendMessageW(g_mwin, WM_COMMAND, 803, 0);
+    EXPECT_TRUE(p.exists(L"mods"));
+    SendMessageW(g_mwin, WM_COMMAND, 803, 0);  // an existing folder is no failure worth telling
+    EXPECT_TRUE(g_mwin);
+    // the shell opened the folder twice; those windows must not outlive the test
+    EXPECT_EQ(close_new_explorers(before), 2);
+}

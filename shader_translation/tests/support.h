@@ -1,0 +1,24 @@
+// What the shader tests share: calling the exports and the shader files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "api.h"
+#include "files.h"
+
+const uint32_t k_spirv_magic = 0x07230203;
+
+struct outcome {
+    int32_t result;
+    bool words_null;  // *out_words after the call
+    size_t count;     // *out_word_count after the call
+    std::vector<uint32_t> words;
+    std::string text;
+};
+
+// One call with an error buffer of buffer_size bytes; the words are copied out
+// and released with trov_spirv_free.
+outcome compile(int32_t stage, const char *source, size_t buffer_size = 65536);

@@ -1,0 +1,154 @@
+// GLSL to SPIR-V through glslang's C interface. The library keeps no state of
+// its own beyond the one-time glslang initialisation; every call makes and
+// deletes its own shader and program, so calls from any thread are independent.
+#include "trov_glslang.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <glslang/Include/glslang_c_interface.h>
+#include <glslang/Public/resource_limits_c.h>
+
+#include "init_once.h"
+
+static INIT_ONCE g_init_once = INIT_ONCE_STATIC_INIT;
+
+// Both the link and the input record use these: SPIR-V and Vulkan rules (24).
+static const int k_messages = GLSLANG_MSG_SPV_RULES_BIT | GLSLANG_MSG_VULKAN_RULES_BIT;
+
+// glslang's process state is never finalised: it lives until the process ends.
+static BOOL CALLBACK initialize_glslang_once(PINIT_ONCE once, void *param, void **context)
+{
+    return glslang_initialize_process() != 0 ? TRUE : FALSE;
+}
+
+// Writes as snprintf does, replacing the buffer's text; nothing when there is
+// no buffer or its size is 0.
+static void report(char *buf, size_t size, const char *fmt, ...)
+{
+    if (!buf || size == 0)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, size, fmt, ap);
+    va_end(ap);
+}
+
+static bool glslang_stage_of(int32_t stage, glslang_stage_t *out)
+{
+    switch (stage) {
+    case 0: *out = GLSLANG_STAGE_VERTEX; return true;
+    case 1: *out = GLSLANG_STAGE_FRAGMENT; return true;
+    case 5: *out = GLSLANG_STAGE_COMPUTE; return true;
+    default: return false;
+    }
+}
+
+// The steps after initialisation; shader and program are handed back through
+// the pointers so that the caller can release them if glslang throws.
+static int32_t translate(glslang_stage_t gstage, const char *source, uint32_t **out_words,
+                         size_t *out_word_count, char *error_buffer, size_t error_buffer_size,
+                         glslang_shader_t **shader_out, glslang_program_t **program_out)
+{
+    glslang_input_t input = {};
+    input.language = GLSLANG_SOURCE_GLSL;
+    input.stage = gstage;
+    input.client = GLSLANG_CLIENT_VULKAN;
+    input.client_version = GLSLANG_TARGET_VULKAN_1_3;
+    input.target_language = GLSLANG_TARGET_SPV;
+    input.target_language_version = GLSLANG_TARGET_SPV_1_6;
+    input.code = source;
+    input.default_version = 460;
+    input.default_profile = GLSLANG_NO_PROFILE;
+    input.force_default_version_and_profile = 0;
+    input.forward_compatible = 0;
+    input.messages = (glslang_messages_t)k_messages;
+    input.resource = glslang_default_resource();
+
+    glslang_shader_t *shader = glslang_shader_create(&input);
+    if (!shader) {
+        report(error_buffer, error_buffer_size, "glslang_shader_create failed");
+        return 0;
+    }
+    *shader_out = shader;
+
+    if (!glslang_shader_preprocess(shader, &input) || !glslang_shader_parse(shader, &input)) {
+        report(error_buffer, error_buffer_size, "%s%s", glslang_shader_get_info_log(shader),
+               glslang_shader_get_info_debug_log(shader));
+        return 0;
+    }
+
+    glslang_program_t *program = glslang_program_create();
+    *program_out = program;
+    glslang_program_add_shader(program, shader);
+    if (!glslang_program_link(program, k_messages)) {
+        report(error_buffer, error_buffer_size, "%s%s", glslang_program_get_info_log(program),
+               glslang_program_get_info_debug_log(program));
+        return 0;
+    }
+
+    // Validation findings arrive among these messages; they never fail the call.
+    glslang_program_SPIRV_generate(program, gstage);
+    size_t count = glslang_program_SPIRV_get_size(program);
+    const char *messages = glslang_program_SPIRV_get_messages(program);
+    if (messages && messages[0])
+        report(error_buffer, error_buffer_size, "%s", messages);
+
+    if (count == 0)
+        return 0;
+    uint32_t *words = (uint32_t *)malloc(count * sizeof(uint32_t));
+    *out_words = words;
+    if (!words)
+        return 0;
+    glslang_program_SPIRV_get(program, words);
+    *out_word_count = count;
+    return 1;
+}
+
+extern "C" int32_t trov_glsl_to_spirv(int32_t stage, const char *source, uint32_t **out_words,
+                                      size_t *out_word_count, char *error_buffer,
+                                      size_t error_buffer_size)
+{
+    if (error_buffer && error_buffer_size != 0)
+        error_buffer[0] = '\0';
+    if (!out_words || !out_word_count)
+        return 0;
+    *out_words = nullptr;
+    *out_word_count = 0;
+
+    if (!InitOnceExecuteOnce(&g_init_once, initialize_glslang_once, nullptr, nullptr)) {
+        report(error_buffer, error_buffer_size, "glslang_initialize_process failed");
+        return 0;
+    }
+
+    glslang_stage_t gstage;
+    if (!glslang_stage_of(stage, &gstage)) {
+        report(error_buffer, error_buffer_size,
+               "stage %d is not vertex (0), fragment (1) or compute (5)", (int)stage);
+        return 0;
+    }
+
+    glslang_shader_t *shader = nullptr;
+    glslang_program_t *program = nullptr;
+    int32_t result;
+    // No C++ exception may reach a C caller: one from glslang (out of memory)
+    // turns into a failed call that returns nothing.
+    try {
+        result = translate(gstage, source, out_words, out_word_count, error_buffer,
+                           error_buffer_size, &shader, &program);
+    } catch (...) {
+        free(*out_words);
+        *out_words = nullptr;
+        *out_word_count = 0;
+        result = 0;
+    }
+    glslang_program_delete(program);
+    glslang_shader_delete(shader);
+    return result;
+}
+
+extern "C" void trov_spirv_free(void *words)
+{
+    free(words);
+}
