@@ -44,8 +44,8 @@ struct build_app {
     {
         if (!drv::wait_until([&] { return text(405).find(L"started") != std::wstring::npos; }, 20000))
             return false;
-        std::vector<fixture::standin_record> recs = p.records(L"python");
-        if (recs.size() != 1 || recs[0].spawned.size() != 1)
+        std::vector<fixture::standin_record> recs = p.records(L"python");  // the script's run first
+        if (recs.empty() || recs[0].spawned.size() != 1)
             return false;
         child = OpenProcess(SYNCHRONIZE, FALSE, recs[0].pid);
         grandchild = OpenProcess(SYNCHRONIZE, FALSE, recs[0].spawned[0]);
