@@ -471,3 +471,15 @@ TEST_F(bview, ClosingDuringABuildAsksAndYesEndsTheTree)
     CloseHandle(child);
     CloseHandle(grandchild);
 }
+
+TEST_F(bview, InformeMakesTheReportFromTheBuildView)
+{
+    open();
+    drv::msgbox_answer box(TITLE_ASK, IDNO);
+    press(210);
+    ASSERT_TRUE(box.wait());
+    EXPECT_EQ(box.message().substr(0, 16), L"Informe creado:\n");
+    EXPECT_TRUE(p->exists(L"tarnwick-report.zip"));
+    EXPECT_EQ(text(207), L"Informe creado: tarnwick-report.zip en la carpeta de Tarnwick.");
+    EXPECT_EQ(g_mode, 1);
+}
