@@ -1,5 +1,5 @@
-// Child-process runner: setup.py runs asynchronously with a reader thread posting its output
-// lines to an owner window; run_capture runs a command synchronously; log_append fills a log edit.
+// Child-process runner: setup.py runs asynchronously with a reader thread whose output lines reach
+// an owner window; run_capture runs a command synchronously; log_append fills a log edit.
 #include "tarnwick.h"
 
 #include <stdio.h>
@@ -97,8 +97,8 @@ static void relay_turn()
         if (GetTickCount() - t0 >= k_turn)
             break;
     }
-    if (handed)
-        SetTimer(g_relay, 1, USER_TIMER_MINIMUM, 0);
+    if (handed && !SetTimer(g_relay, 1, USER_TIMER_MINIMUM, 0))
+        PostMessageW(g_relay, WM_RELAY, relay_lines, 0);  // no timer to spare: go on at once
     g_relaying = 0;
 }
 
