@@ -168,15 +168,6 @@ static void compile_read()
     compile_permille(tail, &g_bcompile);
 }
 
-static void tip_make()
-{
-    g_tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, 0, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, g_main, 0,
-                            GetModuleHandleW(0), 0);
-    SendMessageW(g_tip, TTM_SETMAXTIPWIDTH, 0, MulDiv(360, g_dpi, 96));
-    SendMessageW(g_tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 20000);
-    theme_dark(g_tip, L"DarkMode_Explorer");
-}
-
 static void controls_make()
 {
     g_bintro = mk(L"STATIC", k_intro, 0, 30, 278, 720, 36, -1);

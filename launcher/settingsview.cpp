@@ -44,7 +44,7 @@ static const panel_row k_gfx_rest[] = {{row_vsync, 406}, {row_fps, 438},    {row
 static const panel_row k_pad[] = {{row_input, 278},    {row_layout, 310}, {row_prompts, 342},
                                   {row_deadzone, 374}, {row_rumble, 406}, {row_strength, 438}};
 
-static void tip_make()
+void tip_make()
 {
     g_tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, 0, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, g_main, 0,
                             GetModuleHandleW(0), 0);

@@ -150,6 +150,7 @@ int save_all();                        // 0: refused or not written (the user wa
 void sview_create();                   // the view's WM_CREATE: controls, load, missing-file status
 void create_controls();
 void update_ui();
+void tip_make();                              // g_tip, made by the first view
 void tip_add(HWND ctl, const wchar_t *text);  // a tool of g_tip over the whole control
 void sview_command(int id, int code, HWND ctl);
 void sview_hscroll(HWND bar);
