@@ -14,6 +14,8 @@ int wmain(int argc, wchar_t **argv)
     p.install_python();
     std::wstring dump = p.make_dump(L"Volcado de Quillmere", true);
     p.sample_mods();
+    // The two unusable sample mods start switched off, so the demo build goes through.
+    p.write(L"config\\mods.ini", "[mods]\r\nRoto=off\r\nVac\xc3\xado=off\r\n");
     if (argc > 2 && !wcscmp(argv[2], L"built")) {
         p.install_game();
         std::string json = fixture::utf8(dump);
