@@ -67,17 +67,25 @@ static void dump_check()
     EnableWindow(g_bbtn, g_bok && !g_bproc);
 }
 
-static void prefill_dump()
+int state_read(char *buf, size_t cap)
 {
     wchar_t path[MAX_PATH];
-    _snwprintf(path, MAX_PATH, L"%ls\\setup_state.json", g_buildd);
-    path[MAX_PATH - 1] = 0;
+    int n = _snwprintf(path, MAX_PATH, L"%ls\\setup_state.json", g_buildd);
+    if (n < 0 || n >= MAX_PATH)
+        return 0;
     FILE *f = _wfopen(path, L"rb");
     if (!f)
-        return;
-    size_t n = fread(b, 1, sizeof b - 1, f);
+        return 0;
+    size_t got = fread(buf, 1, cap - 1, f);
     fclose(f);
-    b[n] = 0;
+    buf[got] = 0;
+    return 1;
+}
+
+static void prefill_dump()
+{
+    if (!state_read(b, sizeof b))
+        return;
     wchar_t dump[dump_cap];
     if (dump_decode(b, dump))
         SetWindowTextW(g_bpath, dump);

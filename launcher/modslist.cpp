@@ -16,17 +16,8 @@ static char g_state[65536];  // the text of setup_state.json while it is searche
 
 void read_built()
 {
-    wchar_t path[MAX_PATH];
-    int n = _snwprintf(path, MAX_PATH, L"%ls\\setup_state.json", g_buildd);
-    if (n < 0 || n >= MAX_PATH)
-        return;
-    FILE *f = _wfopen(path, L"rb");
-    if (!f)
-        return;
-    size_t got = fread(g_state, 1, sizeof g_state - 1, f);
-    fclose(f);
-    g_state[got] = 0;
-    mods_built_value(g_state, g_mbuilt);
+    if (state_read(g_state, sizeof g_state))
+        mods_built_value(g_state, g_mbuilt);
 }
 
 static void insert_item(int i)

@@ -100,6 +100,8 @@ void bview_drop(HDROP d);
 void bview_line(const wchar_t *line);  // the caller frees the line
 void bview_done(DWORD code);
 void bview_color(HWND ctl, COLORREF *fg, COLORREF *bg, HBRUSH *br);  // this view's static colours
+// build\setup_state.json as NUL-terminated text in buf (cut to cap - 1 bytes); 0 when unreadable
+int state_read(char *buf, size_t cap);
 
 // ---- INI document (inidoc.cpp) ----
 // 1: read (also when empty). 0: not opened; the document is then one empty line, and its keep

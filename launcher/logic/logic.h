@@ -272,6 +272,8 @@ void mods_cmdline(wchar_t *out, size_t cap, const wchar_t *python, const wchar_t
 
 // A key of config\mods.ini or of a profile, in the form compared with an entry's (dst: 700 bytes).
 void mods_norm(const char *src, char *dst);
+// a section name that is "mods" in any case
+int mods_section(const char *name);
 // Applies a profile's [mods] lines to the mod entries; set (may be null) is called for each
 // matched entry. Returns the number adjusted; *missing becomes 1 when a key line matched none.
 int mods_profile(const char *text, size_t len, mod_entry *mi, int mn, int *missing,

@@ -27,19 +27,6 @@ void mods_head(ini_doc *d)
     ini_insert(d, d->count, "");
 }
 
-static int is_mods(const char *name)
-{
-    const char *m = "mods";
-    for (; *m; m++, name++) {
-        char c = *name;
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-        if (c != *m)
-            return 0;
-    }
-    return !*name;
-}
-
 // The key lines of the [mods] sections by normalised key: chains in buckets. Sized once for the
 // lines found and the lines that may be added, so it never grows.
 struct keyline {
@@ -137,7 +124,7 @@ void mods_edit(ini_doc *d, const mod_entry *mi, int mn)
     char sec[128] = "", nk[700];
     int head = -1, last = -1, keys = 0, changed = 0;
     for (int i = 0; i < d->count; i++)
-        keys += !ini_header(d->lines[i], sec) && is_mods(sec);
+        keys += !ini_header(d->lines[i], sec) && mods_section(sec);
     for (int i = 0; i < mn; i++)
         changed += mods_changed(&mi[i]);
     keymap m;
@@ -146,11 +133,11 @@ void mods_edit(ini_doc *d, const mod_entry *mi, int mn)
     for (int i = 0; ok && i < d->count; i++) {
         const char *s = d->lines[i];
         if (ini_header(s, sec)) {
-            if (is_mods(sec))
+            if (mods_section(sec))
                 head = last = i;
             continue;
         }
-        if (!is_mods(sec))
+        if (!mods_section(sec))
             continue;
         if (!ini_blank(s))
             last = i;

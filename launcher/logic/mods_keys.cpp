@@ -35,7 +35,7 @@ void mods_norm(const char *src, char *dst)
     dst[n] = 0;
 }
 
-static int is_mods(const char *name)
+int mods_section(const char *name)
 {
     const char *m = "mods";
     for (; *m; m++, name++) {
@@ -104,7 +104,7 @@ int mods_profile(const char *text, size_t len, mod_entry *mi, int mn, int *missi
             insec = 1;
             continue;
         }
-        if (!insec || !is_mods(sec) || line[0] == '#' || line[0] == ';')
+        if (!insec || !mods_section(sec) || line[0] == '#' || line[0] == ';')
             continue;
         const char *eq = strrchr(line, '=');
         if (!eq || eq - line > 699)
