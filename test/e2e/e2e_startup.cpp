@@ -117,3 +117,52 @@ TEST(Startup, EscapeClosesLikeCerrar)
     EXPECT_TRUE(a.wait_exit(10000));
     EXPECT_EQ(a.exit_code(), 0u);
 }
+
+// The interpreter the launcher settles on at start-up: the packaged one, else the first
+// "python.exe" on the search path, never the store's alias. The build view says when there is
+// none; the problem report shows which one runs the project's scripts.
+TEST(Startup, PythonSearchAsTheProgramStarts)
+{
+    struct row {
+        const char *what;
+        bool packaged;
+        const wchar_t *path_dir;  // a folder below the test's base put first on PATH, or null
+        bool found;
+    } const k_rows[] = {
+        {"packaged first, even with another on the path", true, L"Otro Python", true},
+        {"the search path", false, L"Otro Python", true},
+        {"the store's alias is refused", false, L"WindowsApps", false},
+    };
+    wchar_t path[4096];
+    DWORD n = GetEnvironmentVariableW(L"PATH", path, 4096);
+    ASSERT_TRUE(n > 0 && n < 4096);
+    for (const row &r : k_rows) {
+        SCOPED_TRACE(r.what);
+        fixture::project p;
+        std::wstring expected = p.at(L"deps\\python\\python.exe");
+        if (r.packaged)
+            p.install_python();
+        std::wstring dir = p.base + L"\\" + r.path_dir;
+        fixture::folder_make(dir);
+        CopyFileW(fixture::standin_python().c_str(), (dir + L"\\python.exe").c_str(), FALSE);
+        if (!r.packaged)
+            expected = dir + L"\\python.exe";
+        std::wstring search = dir + L";" + path;
+        e2e::app a;
+        ASSERT_TRUE(a.start(p.root, L"", {{L"PATH", search.c_str()}}));
+        std::wstring status = drv::child_text(a.main(), 207);
+        if (!r.found) {
+            EXPECT_EQ(status, L"No se encontr\u00f3 Python: el paquete constructor trae el suyo (deps\\python).");
+            close_and_wait(a);
+            continue;
+        }
+        EXPECT_EQ(status, L"Elige tu carpeta de volcado y pulsa Compilar.");
+        drv::msgbox_answer done(L"Tarnwick", IDNO, 30000, a.pid());
+        drv::click(GetDlgItem(a.main(), 210));  // "Informe..."
+        EXPECT_TRUE(done.wait(30000));
+        std::vector<fixture::standin_record> recs = p.records(L"python");
+        ASSERT_EQ(recs.size(), 1u);
+        EXPECT_EQ(recs[0].cmdline.rfind(L"\"" + expected + L"\" -I ", 0), 0u) << fixture::utf8(recs[0].cmdline);
+        close_and_wait(a);
+    }
+}
