@@ -3,6 +3,8 @@
 // language that both programs follow (see README.md beside this file).
 #pragma once
 
+#include "wtext.h"
+
 #include <string>
 #include <vector>
 
@@ -11,9 +13,9 @@ extern std::wstring g_root;               // project root the run belongs to
 extern std::wstring g_script;             // scenario file of this run
 extern std::vector<std::wstring> g_args;  // arguments after the scenario file
 
-std::string utf8(const std::wstring &w);
-std::wstring wide(const std::string &s);
-std::wstring parent(const std::wstring &path);
+using wtext::parent;
+using wtext::utf8;
+using wtext::wide;
 std::wstring full(const std::wstring &path);
 std::wstring resolve(const std::wstring &path);  // relative paths hang off g_root
 std::wstring script_arg(const wchar_t *name);    // value after "name" in g_args, or empty

@@ -6,35 +6,9 @@
 
 namespace fixture {
 
-std::string utf8(const std::wstring &w)
-{
-    if (w.empty())
-        return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
-    std::string s(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), &s[0], n, nullptr, nullptr);
-    return s;
-}
-
-std::wstring wide(const std::string &s)
-{
-    if (s.empty())
-        return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
-    std::wstring w(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), &w[0], n);
-    return w;
-}
-
 std::wstring quote(const std::wstring &s)
 {
     return L"\"" + s + L"\"";
-}
-
-static std::wstring parent_of(const std::wstring &path)
-{
-    size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
 }
 
 bool file_exists(const std::wstring &path)
@@ -68,7 +42,7 @@ bool folder_make(const std::wstring &path)
     DWORD a = GetFileAttributesW(path.c_str());
     if (a != INVALID_FILE_ATTRIBUTES)
         return (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    std::wstring up = parent_of(path);
+    std::wstring up = wtext::parent(path);
     if (!up.empty() && up.back() != L':')
         folder_make(up);
     return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
@@ -76,7 +50,7 @@ bool folder_make(const std::wstring &path)
 
 bool file_write(const std::wstring &path, const std::string &bytes)
 {
-    folder_make(parent_of(path));
+    folder_make(wtext::parent(path));
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
@@ -252,7 +226,7 @@ project::project()
     script(L"report.py", std::string());
 }
 
-project::project(const std::wstring &root_folder) : base(parent_of(root_folder)), root(root_folder), m_keep(true)
+project::project(const std::wstring &root_folder) : base(wtext::parent(root_folder)), root(root_folder), m_keep(true)
 {
     folder_make(root + L"\\config");
     script(L"setup.py", std::string());
@@ -265,7 +239,7 @@ project::~project()
     if (m_keep)
         return;
     tree_remove(base);
-    RemoveDirectoryW(parent_of(base).c_str());  // only when no other test's root is left in it
+    RemoveDirectoryW(wtext::parent(base).c_str());  // only when no other test's root is left in it
 }
 
 std::wstring project::at(const std::wstring &rel) const

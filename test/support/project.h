@@ -5,13 +5,15 @@
 // Every path is a wide Windows path.
 #pragma once
 
+#include "wtext.h"
+
 #include <string>
 #include <vector>
 
 namespace fixture {
 
-std::string utf8(const std::wstring &w);
-std::wstring wide(const std::string &s);
+using wtext::utf8;
+using wtext::wide;
 std::wstring quote(const std::wstring &s);  // "s", for command lines
 
 bool file_exists(const std::wstring &path);
