@@ -26,13 +26,21 @@ static const button_colors k_button[4] = {
     {RGB(244, 208, 124), RGB(194, 136, 48), RGB(120, 78, 22), RGB(30, 18, 4)}, // normal
 };
 
+HWND mk_child(HWND parent, const wchar_t *cls, const wchar_t *text, DWORD style, int x, int y, int cx, int cy,
+              int id)
+{
+    HWND c = CreateWindowExW(0, cls, text, style | WS_CHILD | WS_VISIBLE, S(x), S(y), S(cx), S(cy), parent,
+                             (HMENU)(INT_PTR)id, GetModuleHandleW(0), 0);
+    if (c)
+        SendMessageW(c, WM_SETFONT, (WPARAM)g_font, FALSE);
+    return c;
+}
+
 HWND mk(const wchar_t *cls, const wchar_t *text, DWORD style, int x, int y, int cx, int cy, int id)
 {
-    HWND c = CreateWindowExW(0, cls, text, style | WS_CHILD | WS_VISIBLE, S(x), S(y), S(cx), S(cy), g_main,
-                             (HMENU)(INT_PTR)id, GetModuleHandleW(0), 0);
+    HWND c = mk_child(g_main, cls, text, style, x, y, cx, cy, id);
     if (!c)
         return 0;
-    SendMessageW(c, WM_SETFONT, (WPARAM)g_font, FALSE);
     if (!wcscmp(cls, L"COMBOBOX") || !wcscmp(cls, L"EDIT"))
         theme_dark(c, L"DarkMode_CFD");
     else if ((!wcscmp(cls, L"BUTTON") && (style & 0xF) != BS_OWNERDRAW) || !wcscmp(cls, L"msctls_trackbar32"))

@@ -48,11 +48,9 @@ static const struct {
 
 HWND mmk(const wchar_t *cls, const wchar_t *text, DWORD style, int x, int y, int cx, int cy, int id)
 {
-    HWND c = CreateWindowExW(0, cls, text, style | WS_CHILD | WS_VISIBLE, S(x), S(y), S(cx), S(cy), g_mwin,
-                             (HMENU)(INT_PTR)id, GetModuleHandleW(0), 0);
+    HWND c = mk_child(g_mwin, cls, text, style, x, y, cx, cy, id);
     if (!c)
         return 0;
-    SendMessageW(c, WM_SETFONT, (WPARAM)g_font, FALSE);
     if (!wcscmp(cls, L"BUTTON") || !wcscmp(cls, WC_TREEVIEWW))
         theme_dark(c, L"DarkMode_Explorer");
     else if (!wcscmp(cls, L"COMBOBOX"))

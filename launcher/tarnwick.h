@@ -75,6 +75,9 @@ extern HWND g_main;
 extern int g_playhot;
 LRESULT CALLBACK wndproc(HWND w, UINT m, WPARAM wp, LPARAM lp);
 HWND mk(const wchar_t *cls, const wchar_t *text, DWORD style, int x, int y, int cx, int cy, int id);
+// What every window's maker shares: a visible child at 96-DPI coordinates with g_font.
+HWND mk_child(HWND parent, const wchar_t *cls, const wchar_t *text, DWORD style, int x, int y, int cx, int cy,
+              int id);
 void set_window_icon(HWND w);
 LRESULT CALLBACK play_hover(HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref);
 void theme_dark(HWND ctl, const wchar_t *style);  // allow dark mode, then the visual style
