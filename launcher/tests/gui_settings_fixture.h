@@ -75,7 +75,7 @@ protected:
     std::string read_ini(int f) const
     {
         std::string bytes;
-        return fixture::file_read(ini_path(f), bytes) ? bytes : "<missing>";
+        return fixture::read_file(ini_path(f), bytes) ? bytes : "<missing>";
     }
 
     void write_ini(int f, const std::string &bytes) const

@@ -34,4 +34,20 @@ inline std::wstring parent(const std::wstring &path)
     return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
 }
 
+// Every byte of a file that others may be writing at the same time; false when it cannot be opened.
+inline bool read_file(const std::wstring &path, std::string &bytes)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bytes.clear();
+    char buf[65536];
+    DWORD got;
+    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0)
+        bytes.append(buf, got);
+    CloseHandle(h);
+    return true;
+}
+
 }  // namespace wtext

@@ -58,21 +58,6 @@ void mkdirs(const std::wstring &folder)
     CreateDirectoryW(folder.c_str(), nullptr);
 }
 
-bool read_file(const std::wstring &path, std::string &bytes)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    bytes.clear();
-    char buf[65536];
-    DWORD got;
-    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0)
-        bytes.append(buf, got);
-    CloseHandle(h);
-    return true;
-}
-
 bool write_file(const std::wstring &path, const std::string &bytes, bool append)
 {
     mkdirs(parent(path));

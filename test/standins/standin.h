@@ -14,6 +14,7 @@ extern std::wstring g_script;             // scenario file of this run
 extern std::vector<std::wstring> g_args;  // arguments after the scenario file
 
 using wtext::parent;
+using wtext::read_file;
 using wtext::utf8;
 using wtext::wide;
 std::wstring full(const std::wstring &path);
@@ -22,7 +23,6 @@ std::wstring script_arg(const wchar_t *name);    // value after "name" in g_args
 bool exists(const std::wstring &path);
 bool is_dir(const std::wstring &path);
 void mkdirs(const std::wstring &folder);
-bool read_file(const std::wstring &path, std::string &bytes);
 bool write_file(const std::wstring &path, const std::string &bytes, bool append);
 bool copy_file(const std::wstring &from, const std::wstring &to);
 std::string lower(std::string s);

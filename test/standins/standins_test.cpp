@@ -123,8 +123,8 @@ TEST(PythonStandin, DefaultBuildMakesOutputsStateAndRecord)
     }
 
     std::string game, standin;
-    ASSERT_TRUE(file_read(p.at(L"build\\game_native.exe"), game));
-    ASSERT_TRUE(file_read(standin_game(), standin));
+    ASSERT_TRUE(read_file(p.at(L"build\\game_native.exe"), game));
+    ASSERT_TRUE(read_file(standin_game(), standin));
     EXPECT_EQ(game, standin);
     EXPECT_TRUE(p.exists(L"build\\game.dll"));
     EXPECT_TRUE(p.exists(L"targets\\exefs\\main.elf"));

@@ -16,25 +16,10 @@ bool file_exists(const std::wstring &path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool file_read(const std::wstring &path, std::string &bytes)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    bytes.clear();
-    char buf[65536];
-    DWORD got;
-    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0)
-        bytes.append(buf, got);
-    CloseHandle(h);
-    return true;
-}
-
 std::string file_text(const std::wstring &path)
 {
     std::string bytes;
-    return file_read(path, bytes) ? bytes : std::string();
+    return read_file(path, bytes) ? bytes : std::string();
 }
 
 bool folder_make(const std::wstring &path)
@@ -198,7 +183,7 @@ std::vector<standin_record> records_read(const std::wstring &root, const wchar_t
         wchar_t name[64];
         swprintf(name, 64, L"\\standin-records\\%ls-%d.txt", program, n);
         std::string text;
-        if (!file_read(root + name, text))
+        if (!read_file(root + name, text))
             break;
         standin_record r;
         r.n = n;

@@ -14,10 +14,10 @@ namespace fixture {
 
 using wtext::utf8;
 using wtext::wide;
+using wtext::read_file;
 std::wstring quote(const std::wstring &s);  // "s", for command lines
 
 bool file_exists(const std::wstring &path);
-bool file_read(const std::wstring &path, std::string &bytes);
 std::string file_text(const std::wstring &path);  // the bytes, or empty when unreadable
 bool file_write(const std::wstring &path, const std::string &bytes);  // makes the folders above it
 bool folder_make(const std::wstring &path);  // with every missing parent
