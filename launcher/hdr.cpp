@@ -75,11 +75,19 @@ void hdr_set_values(int mode, int white, int peak, int expand)
     hexp_show();
 }
 
+static void hunread()
+{
+    wchar_t note[128];
+    unread_text(L"graphics.ini", note, 128);
+    SetWindowTextW(g_hnote, note);
+}
+
 // Values are shown as stored; only the expansion has to fit its trackbar.
 static void hload()
 {
     ini_doc d;
     ini_load(&d, g_ini[0]);
+    int unread = d.keep;
     char v[64];
     int mode = ini_get(&d, 0, "hdr", 0, v, sizeof v) ? hdr_mode(v) : 0;
     int white = ini_get(&d, 0, "hdr_sdr_white", 0, v, sizeof v) ? hdr_num(v) : 0;
@@ -87,6 +95,8 @@ static void hload()
     int expand = ini_get(&d, 0, "hdr_expand", 0, v, sizeof v) ? hdr_expand(v) : 0;
     ini_free(&d);
     hdr_set_values(mode, white, peak, expand);
+    if (unread)
+        hunread();
 }
 
 static void hreal_show()
@@ -141,6 +151,7 @@ static void hsave(HWND w)
     }
     ini_doc d;
     ini_load(&d, g_ini[0]);
+    int unread = d.keep;
     char v[16];
     ini_set(&d, 0, "hdr", 0, k_hmode[mode]);
     snprintf(v, sizeof v, "%d", white);
@@ -153,6 +164,8 @@ static void hsave(HWND w)
     ini_free(&d);
     if (ok)
         DestroyWindow(w);
+    else if (unread)
+        hunread();
     else
         SetWindowTextW(g_hnote, L"No se pudo escribir graphics.ini.");
 }

@@ -93,3 +93,29 @@ int ini_save(const ini_doc *doc, const wchar_t *path)
     DeleteFileW(tmp);
     return 0;
 }
+
+int ini_unreadable(const wchar_t *path)
+{
+    ini_doc d;
+    ini_load(&d, path);
+    int keep = d.keep;
+    ini_free(&d);
+    return keep;
+}
+
+void unread_text(const wchar_t *file, wchar_t *out, int cap)
+{
+    _snwprintf(out, cap, L"No se puede leer %ls: no se sobrescribir\u00e1 hasta que se pueda leer.", file);
+    out[cap - 1] = 0;
+}
+
+void save_failed(HWND owner, const wchar_t *path, int unread)
+{
+    wchar_t text[400];
+    if (unread)
+        unread_text(path, text, 400);
+    else
+        _snwprintf(text, 400, L"No se pudo escribir %ls.", path);
+    text[399] = 0;
+    MessageBoxW(owner, text, TITLE_MSG, MB_OK | MB_ICONERROR);
+}

@@ -64,10 +64,12 @@ static void ksens_show()
 }
 
 // The bindings and mouse settings of the file; a missing file or section reads as the defaults.
-static void kread(int *mouse, int *inv, int *sens)
+// Returns 1 when the file exists but cannot be read.
+static int kread(int *mouse, int *inv, int *sens)
 {
     ini_doc d;
     ini_load(&d, g_ini[1]);
+    int unread = d.keep;
     char v[64];
     for (int r = 0; r < 24; r++)
         kparse(ini_get(&d, "keyboard", k_krow[r].key, 1, v, sizeof v) ? v : k_krow[r].def, g_kv[r]);
@@ -75,16 +77,17 @@ static void kread(int *mouse, int *inv, int *sens)
     *inv = ini_get(&d, "keyboard", "mouse_invert_y", 1, v, sizeof v) ? kinv_on(v) : 0;
     *sens = ini_get(&d, "keyboard", "mouse_sensitivity", 1, v, sizeof v) ? ksens_tenths(v) : 10;
     ini_free(&d);
+    return unread;
 }
 
 void kload(int defaults)
 {
-    int mouse = 1, inv = 0, sens = 10;
+    int mouse = 1, inv = 0, sens = 10, unread = 0;
     if (defaults) {
         for (int r = 0; r < 24; r++)
             kparse(k_krow[r].def, g_kv[r]);
     } else {
-        kread(&mouse, &inv, &sens);
+        unread = kread(&mouse, &inv, &sens);
         memcpy(g_kv0, g_kv, sizeof g_kv);
         g_kmouse0 = mouse;
         g_kinv0 = inv;
@@ -96,6 +99,11 @@ void kload(int defaults)
     ksens_show();
     g_kcap = -1;
     kshow_all();
+    if (unread) {
+        wchar_t note[128];
+        unread_text(L"controllers.ini", note, 128);
+        SetWindowTextW(g_knote, note);
+    }
 }
 
 void kshow_all()
@@ -131,6 +139,7 @@ int ksave()
 {
     ini_doc d;
     ini_load(&d, g_ini[1]);
+    int unread = d.keep;
     int n = 0;
     char v[64];
     for (int r = 0; r < 24; r++)
@@ -158,10 +167,7 @@ int ksave()
     int ok = n == 0 || ini_save(&d, g_ini[1]);
     ini_free(&d);
     if (!ok) {
-        wchar_t msg[324];
-        _snwprintf(msg, 324, L"No se pudo escribir %ls.", g_ini[1]);
-        msg[323] = 0;
-        MessageBoxW(g_kwin, msg, TITLE_MSG, MB_OK | MB_ICONERROR);
+        save_failed(g_kwin, g_ini[1], unread);
         return 0;
     }
     if (!g_proc) {

@@ -19,14 +19,13 @@ int mods_save()
         ini_init(&d);
         mods_head(&d);
     }
+    g_munread = d.keep;
     mods_edit(&d, g_mi, g_mn);
     int ok = ini_save(&d, g_modsini);
     ini_free(&d);
     if (!ok) {
-        wchar_t text[324];
-        _snwprintf(text, 324, L"No se pudo escribir %ls.", g_modsini);
-        text[323] = 0;
-        MessageBoxW(g_mwin, text, TITLE_MSG, MB_ICONERROR | MB_OK);
+        mods_status();
+        save_failed(g_mwin, g_modsini, g_munread);
         return 0;
     }
     for (int i = 0; i < g_mn; i++)

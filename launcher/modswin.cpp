@@ -9,6 +9,7 @@
 
 HWND g_mtree, g_mprof, g_mnote, g_mlog, g_mstatus, g_mapply;
 HANDLE g_mproc, g_mjob;
+int g_munread;
 static int g_mstep = -1;
 static DWORD g_mt0;
 static int g_mclosing;
@@ -128,6 +129,7 @@ static void on_create(HWND w)
     button(L"Actualizar", 438, 566, 84, 34, id_reload);
     g_mapply = button(L"Aplicar", 530, 566, 120, 34, id_apply);
     mmk(L"BUTTON", L"Cerrar", WS_TABSTOP, 658, 566, 82, 34, id_close);
+    g_munread = ini_unreadable(g_modsini);
     mods_load();
 }
 
@@ -148,11 +150,15 @@ void mods_note()
     SetWindowTextW(g_mnote, text);
 }
 
+// An unreadable config\mods.ini stays told: no switch can be saved until it can be read.
 void mods_status()
 {
     wchar_t text[400];
-    mods_status_text(g_mi, g_mn, g_mwant, g_mbuilt, g_mproc != 0, GetTickCount() - g_mt0, g_mstep, g_python[0] != 0,
-                     text, 400);
+    if (g_munread && !g_mproc)
+        unread_text(L"mods.ini", text, 400);
+    else
+        mods_status_text(g_mi, g_mn, g_mwant, g_mbuilt, g_mproc != 0, GetTickCount() - g_mt0, g_mstep,
+                         g_python[0] != 0, text, 400);
     SetWindowTextW(g_mstatus, text);
     EnableWindow(g_mapply, !g_mproc && g_python[0]);
 }
@@ -314,8 +320,10 @@ static void on_command(int id)
         open_folder();
         break;
     case id_reload:
-        if (!g_mproc)
+        if (!g_mproc) {
+            g_munread = ini_unreadable(g_modsini);
             mods_load();
+        }
         break;
     case id_apply:
         mods_apply();

@@ -7,6 +7,7 @@
 #include <string.h>
 
 int g_exists[2];
+int g_unread[2];
 int g_devover;
 bool g_loading;
 
@@ -177,8 +178,10 @@ void load_all()
 {
     g_loading = true;
     ini_doc doc[2];
-    for (int f = 0; f < 2; f++)
+    for (int f = 0; f < 2; f++) {
         g_exists[f] = ini_load(&doc[f], g_ini[f]);
+        g_unread[f] = doc[f].keep;
+    }
     for (setting_row &r : g_s) {
         char text[128];
         if (!ini_get(&doc[r.file], k_section[r.file], r.key, r.file, text, sizeof text))
@@ -187,7 +190,9 @@ void load_all()
     }
     g_devover = count_devover(&doc[1]);
     wchar_t note[256];
-    if (g_devover > 0)
+    if (g_unread[1])
+        unread_text(L"controllers.ini", note, 256);
+    else if (g_devover > 0)
         _snwprintf(note, 256,
                    L"%d secci\u00f3n(es) de mando de controllers.ini fijan su propio valor de alguno de estos "
                    L"ajustes; ese valor manda para ese mando.",
@@ -276,6 +281,7 @@ static int save_file(int f)
         return 0;
     ini_doc doc;
     ini_load(&doc, g_ini[f]);
+    int unread = doc.keep;
     int n = 0;
     for (const setting_row &r : g_s) {
         if (r.file != f || !row_changed(&r))
@@ -289,10 +295,7 @@ static int save_file(int f)
     ini_free(&doc);
     if (ok)
         return n;
-    wchar_t msg[324];
-    _snwprintf(msg, 324, L"No se pudo escribir %ls.", g_ini[f]);
-    msg[323] = 0;
-    MessageBoxW(g_main, msg, TITLE_MSG, MB_OK | MB_ICONERROR);
+    save_failed(g_main, g_ini[f], unread);
     return -1;
 }
 

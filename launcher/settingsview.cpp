@@ -171,7 +171,7 @@ void sview_create()
 {
     create_controls();
     load_all();
-    if (!g_exists[0] || !g_exists[1])
+    if ((!g_exists[0] && !g_unread[0]) || (!g_exists[1] && !g_unread[1]))
         SetWindowTextW(g_status, L"Falta un archivo de configuraci\u00f3n: el juego lo escribe, con comentarios, "
                                  L"en su primer arranque.");
 }
@@ -214,7 +214,11 @@ void update_ui()
             InvalidateRect(r.val, 0, TRUE);
     }
 
-    if (!vulkan)
+    wchar_t unread[128];
+    if (g_unread[0]) {
+        unread_text(L"graphics.ini", unread, 128);
+        set_text(g_gfxnote, unread);
+    } else if (!vulkan)
         set_text(g_gfxnote, L"OpenGL ignora los ajustes en gris (son solo de Vulkan).");
     else if (!custom)
         set_text(g_gfxnote, L"El perfil Bajo fija por s\u00ed mismo la sincronizaci\u00f3n, la escala y el filtrado.");

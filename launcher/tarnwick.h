@@ -113,6 +113,12 @@ int ini_load(ini_doc *doc, const wchar_t *path);
 // Replaces the file through "<path>.tmp" and a move (retried for about a second). 0 when it was
 // not replaced, and always for a document with keep set: every writer reports that as a failed write.
 int ini_save(const ini_doc *doc, const wchar_t *path);
+int ini_unreadable(const wchar_t *path);  // 1: the file exists but cannot be read, so it is kept
+// What a window says of a file it cannot read (named as the window names it): it is kept.
+void unread_text(const wchar_t *file, wchar_t *out, int cap);
+// The message box of a writer whose file was not replaced: refused because the file could not
+// be read (unread 1, the same words as at its load), or the writing failed.
+void save_failed(HWND owner, const wchar_t *path, int unread);
 
 // ---- settings model and view (settings.cpp, settingsview.cpp) ----
 // One row per setting the view edits; the index is the row number of the control ids and layout.
@@ -142,6 +148,7 @@ enum {
 };
 extern setting_row g_s[row_count];
 extern int g_exists[2];                // graphics.ini, controllers.ini could be read at the last load
+extern int g_unread[2];                // ... exist but could not be read at the last load
 extern int g_devover;
 extern bool g_loading;                 // load_all is filling the controls
 extern HWND g_sizes, g_gfxnote, g_padnote, g_save;
@@ -203,6 +210,7 @@ extern char g_mbuilt[80];              // signature the game was built with
 extern wchar_t g_merr[600];            // the tree command's failure or the state message
 extern HWND g_mtree, g_mprof, g_mnote, g_mlog, g_mstatus, g_mapply;
 extern HANDLE g_mproc, g_mjob;         // the running rebuild, null when none
+extern int g_munread;                  // config\mods.ini exists but could not be read when last loaded
 void mods_load();
 void read_built();                     // g_mbuilt from build\setup_state.json
 int mods_save();                       // 1 saved or nothing to save; 0 after its message box

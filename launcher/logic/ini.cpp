@@ -32,6 +32,7 @@ void ini_init(ini_doc *doc)
     doc->count = 0;
     doc->cap = 0;
     doc->crlf = 1;
+    doc->bom = 0;
     doc->keep = 0;
 }
 
@@ -85,11 +86,14 @@ void ini_free(ini_doc *doc)
     doc->cap = 0;
 }
 
+static const char k_mark[] = "\xEF\xBB\xBF";
+
 int ini_parse(ini_doc *doc, const char *bytes, size_t size)
 {
     ini_init(doc);
-    size_t start = 0;
-    for (size_t i = 0; i < size; i++) {
+    doc->bom = size >= 3 && !memcmp(bytes, k_mark, 3);
+    size_t start = doc->bom ? 3 : 0;
+    for (size_t i = start; i < size; i++) {
         if (bytes[i] == '\n') {
             if (!insert_owned(doc, doc->count, copy_bytes(bytes + start, i - start)))
                 return 0;
@@ -113,13 +117,17 @@ int ini_parse(ini_doc *doc, const char *bytes, size_t size)
 
 char *ini_join(const ini_doc *doc, size_t *size)
 {
-    size_t total = 0;
+    size_t total = doc->bom ? 3 : 0;
     for (int i = 0; i < doc->count; i++)
         total += strlen(doc->lines[i]) + (i + 1 < doc->count);
     char *out = (char *)malloc(total + 1);
     if (!out)
         return 0;
     char *p = out;
+    if (doc->bom) {
+        memcpy(p, k_mark, 3);
+        p += 3;
+    }
     for (int i = 0; i < doc->count; i++) {
         size_t n = strlen(doc->lines[i]);
         memcpy(p, doc->lines[i], n);
@@ -136,7 +144,13 @@ size_t ini_bytes(const ini_doc *doc, ini_cursor *at, char *buf, size_t size)
 {
     size_t n = 0;
     while (n < size && at->line < doc->count) {
-        const char *s = doc->lines[at->line] + at->offset;
+        // the mark is written as the head of the first line: offsets 0 to 2 of line 0
+        size_t mark = at->line == 0 && doc->bom ? 3 : 0;
+        for (; at->offset < mark && n < size; at->offset++)
+            buf[n++] = k_mark[at->offset];
+        if (at->offset < mark)
+            break;
+        const char *s = doc->lines[at->line] + (at->offset - mark);
         size_t len = strlen(s), k = len < size - n ? len : size - n;
         memcpy(buf + n, s, k);
         n += k;

@@ -22,13 +22,18 @@ void banner_fade(uint8_t *pixels, int width, int height, int stride);
 
 // ---- INI line document: the byte operations (ini.cpp; the file side is inidoc.cpp) ----
 
-// One INI file as its lines, split at LF; a CR before the LF stays in its line, so joining the
-// lines with LF gives the file's bytes back. Created lines end with CR when crlf is 1.
+// One INI file as its lines, split at LF; a CR before the LF stays in its line, so the mark
+// (when there is one) and the lines joined with LF give the file's bytes back. Created lines
+// end with CR when crlf is 1.
 struct ini_doc {
     char **lines;  // each separately allocated, NUL-terminated
     int count;     // a loaded document has at least one line
     int cap;       // slots in lines; 0 while there is no array
     int crlf;
+    // 1: the file begins with the UTF-8 byte-order mark EF BB BF that many editors write. It is
+    // kept here rather than in the first line, so that line's header or key reads as written,
+    // and it is written back at the head of the file.
+    int bom;
     // 1: this document must never replace the file it came from, and ini_save refuses it.
     // ini_load sets it when the file exists but cannot be read (locked, no permission) or holds
     // NUL bytes (text of another encoding), and any operation sets it when memory runs out,
@@ -36,13 +41,14 @@ struct ini_doc {
     int keep;
 };
 
-void ini_init(ini_doc *doc);                               // the empty record: no lines, crlf 1
+void ini_init(ini_doc *doc);                               // the empty record: no lines, crlf 1, no mark
 void ini_insert(ini_doc *doc, int index, const char *text);  // a copy of text as line index
 void ini_free(ini_doc *doc);                               // every line and the array; no lines left
 // Splits a file's bytes into an empty document and finds its line-end style. Bytes holding a
 // NUL give one empty line and keep set. Returns 0 only when memory ran out.
 int ini_parse(ini_doc *doc, const char *bytes, size_t size);
-// The file's bytes: the lines joined with LF (malloc'd, NUL after the last byte; null when out of memory).
+// The file's bytes: the mark, then the lines joined with LF (malloc'd, NUL after the last byte;
+// null when out of memory).
 char *ini_join(const ini_doc *doc, size_t *size);
 // The same bytes a piece at a time, from where at points (start at {0, 0}): fills buf and
 // returns how many bytes it wrote, fewer than size only at the end.

@@ -8,6 +8,10 @@ using namespace tools_test;
 
 static const wchar_t k_ini[] = L"config\\graphics.ini";
 static const wchar_t k_log[] = L"build\\play\\stdout.txt";
+static const wchar_t k_note[] =
+    L"El HDR solo se activa si Windows tiene HDR activo en el monitor del juego. Es la imagen SDR del juego "
+    L"convertida correctamente; la expansi\u00f3n es opcional y 0 % la deja fiel al original. Los cambios valen "
+    L"al reiniciar el juego.";
 static const wchar_t k_none[] =
     L"\u00daltimo arranque: sin registro de HDR (SDR, o el juego a\u00fan no se ha ejecutado desde el launcher).";
 
@@ -180,13 +184,15 @@ TEST_F(Hdr, LastRunLine)
 TEST_F(Hdr, AFileThatCannotBeWrittenIsReportedInTheNote)
 {
     const std::string k_utf16("h\0d\0r\0 \0=\0 \0o\0n\0\r\0\n\0", 20);
+    const wchar_t *unread = L"No se puede leer graphics.ini: no se sobrescribir\u00e1 hasta que se pueda leer.";
     struct row {
         const char *what;
         std::string file;
         bool tmp_blocked;
+        const wchar_t *opened, *saved;  // the note when the window opens, and after "Guardar"
     } const k_rows[] = {
-        {"temporary file blocked", "hdr = auto\r\n", true},
-        {"UTF-16 text", k_utf16, false},
+        {"temporary file blocked", "hdr = auto\r\n", true, k_note, L"No se pudo escribir graphics.ini."},
+        {"UTF-16 text", k_utf16, false, unread, unread},
     };
     for (const row &r : k_rows) {
         SCOPED_TRACE(r.what);
@@ -194,15 +200,28 @@ TEST_F(Hdr, AFileThatCannotBeWrittenIsReportedInTheNote)
         if (r.tmp_blocked)
             fixture::folder_make(proj->at(L"config\\graphics.ini.tmp"));
         ASSERT_TRUE(open());
+        EXPECT_EQ(text(759), r.opened);
         type(753, L"1000");
         click(757);
         ASSERT_TRUE(g_hwin);
-        EXPECT_EQ(text(759), L"No se pudo escribir graphics.ini.");
+        EXPECT_EQ(text(759), r.saved);
         EXPECT_EQ(text(753), L"1000");
         EXPECT_EQ(file(), r.file);
         DestroyWindow(g_hwin);
         fixture::tree_remove(proj->at(L"config\\graphics.ini.tmp"));
     }
+}
+
+// A byte-order mark before the first key is no part of it, and a save keeps it.
+TEST_F(Hdr, ByteOrderMarkIsKept)
+{
+    proj->write(k_ini, "\xEF\xBB\xBF" "hdr = scrgb\r\nhdr_expand = 40\r\n");
+    ASSERT_TRUE(open());
+    EXPECT_EQ(mode(), 3);
+    EXPECT_EQ(text(755), L"40 %");
+    click(757);
+    EXPECT_FALSE(g_hwin);
+    EXPECT_EQ(file(), "\xEF\xBB\xBF" "hdr = scrgb\r\nhdr_expand = 40\r\nhdr_sdr_white = 0\r\nhdr_peak = 0\r\n");
 }
 
 TEST_F(Hdr, EscapeCancels)

@@ -1,7 +1,9 @@
 // The keys window in-process: capture through the launcher's own message loop, loading
 // the [keyboard] section and writing back only what changed.
 #include "gui_toolframe.h"
+#include "held.h"
 
+#include <memory>
 #include <string>
 
 using namespace tools_test;
@@ -213,6 +215,18 @@ TEST_F(Keys, LoadingShowsTheFileOrTheDefaults)
     }
 }
 
+// A byte-order mark before [keyboard] is no part of the header, and a save keeps it.
+TEST_F(Keys, ByteOrderMarkIsKept)
+{
+    proj->write(k_ini, "\xEF\xBB\xBF[keyboard]\r\nX = F1\r\n");
+    ASSERT_TRUE(open());
+    EXPECT_EQ(shown(8), L"F1");
+    EXPECT_TRUE(key(8, 'K', 0x25));
+    click(704);
+    EXPECT_FALSE(g_kwin);
+    EXPECT_EQ(file(), "\xEF\xBB\xBF[keyboard]\r\nX = K\r\n");
+}
+
 TEST_F(Keys, SavingWritesOnlyWhatChanged)
 {
     proj->write(k_ini, "; bindings\r\n[keyboard]\r\nLSTICK_UP = w\r\nX = MOUSE1, ENTER\r\nA = MOUSE2 ; kick\r\n"
@@ -322,8 +336,11 @@ TEST_F(Keys, AFileThatCannotBeWrittenKeepsTheWindowOpen)
     EXPECT_EQ(file(), "[keyboard]\r\nX = K\r\n");
 }
 
+// Told when the window opens, and refused with the same words when saved. The holder of the
+// locked file lets go as a save would replace it, so only the refusal keeps the file.
 TEST_F(Keys, AFileThatDoesNotLoadIsNeverReplaced)
 {
+    const std::wstring told = L"No se puede leer controllers.ini: no se sobrescribir\u00e1 hasta que se pueda leer.";
     const std::string k_utf16("\xff\xfe[\0k\0e\0y\0b\0o\0a\0r\0d\0]\0\r\0\n\0X\0 \0=\0 \0F\0""1\0\r\0\n\0", 32);
     struct row {
         const char *what;
@@ -333,20 +350,24 @@ TEST_F(Keys, AFileThatDoesNotLoadIsNeverReplaced)
         SCOPED_TRACE(r.what);
         proj->write(k_ini, r.lock ? std::string("[keyboard]\r\nX = F1\r\n") : k_utf16);
         std::string before = file();
-        HANDLE lock = r.lock ? CreateFileW(proj->at(k_ini).c_str(), GENERIC_READ, 0, 0, OPEN_EXISTING, 0, 0)
-                             : INVALID_HANDLE_VALUE;
+        std::unique_ptr<fixture::held_file> held(r.lock ? new fixture::held_file(proj->at(k_ini)) : nullptr);
+        ASSERT_TRUE(!held || held->held());
         ASSERT_TRUE(open());
         EXPECT_EQ(shown(8), L"Rat\u00f3n izquierdo") << "read as no values";
+        EXPECT_EQ(note(), told);
         EXPECT_TRUE(key(8, 'K', 0x25));
         {
             drv::msgbox_answer box(TITLE_MSG, IDOK);
             click(704);
             EXPECT_TRUE(box.wait());
-            EXPECT_EQ(box.message(), L"No se pudo escribir " + proj->at(k_ini) + L".");
+            EXPECT_EQ(box.message(), L"No se puede leer " + proj->at(k_ini) +
+                                         L": no se sobrescribir\u00e1 hasta que se pueda leer.");
         }
         EXPECT_TRUE(g_kwin);
-        if (lock != INVALID_HANDLE_VALUE)
-            CloseHandle(lock);
+        if (held) {
+            EXPECT_FALSE(held->let_go_for_a_save());
+            held->let_go();
+        }
         EXPECT_EQ(file(), before);
         DestroyWindow(g_kwin);
     }

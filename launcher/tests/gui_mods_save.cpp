@@ -3,6 +3,7 @@
 #include "driver.h"
 #include "gui_mods_boxes.h"
 #include "gui_mods_fixture.h"
+#include "held.h"
 #include "project.h"
 
 #include <gtest/gtest.h>
@@ -177,23 +178,31 @@ TEST(ModsSaving, FailedSaveKeepsTheWindowAndTheChanges)
     EXPECT_EQ(p.read(L"config\\mods.ini"), std::string(k_head) + "Mezcla = off\r\n");
 }
 
+// Told when the window opens, and refused with the same words when saved. The holder of the
+// file lets go as a save would replace it, so only the refusal keeps the file.
 TEST(ModsSaving, UnreadableFileIsNeverReplaced)
 {
+    const std::wstring told = L"No se puede leer mods.ini: no se sobrescribir\u00e1 hasta que se pueda leer.";
     fixture::project p;
     p.install_python();
     p.sample_mods();
     p.write(L"config\\mods.ini", "[mods]\r\nRoto = off\r\n");
     session s(p);
-    ASSERT_TRUE(open_mods());
-    flip(find("Mezcla"));
     // another program holds the file open without sharing it
-    HANDLE lock = CreateFileW(p.at(L"config\\mods.ini").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    fixture::held_file held(p.at(L"config\\mods.ini"));
+    ASSERT_TRUE(held.held());
+    ASSERT_TRUE(open_mods());
+    EXPECT_EQ(drv::text(g_mstatus), told);
+    flip(find("Mezcla"));
+    EXPECT_EQ(drv::text(g_mstatus), told);
     boxes failed{box(TITLE_ASK, L"question", L"yes-no-cancel", k_save_q),
-                 box(TITLE_MSG, L"error", L"ok", L"No se pudo escribir " + p.at(L"config\\mods.ini") + L".")};
+                 box(TITLE_MSG, L"error", L"ok",
+                     L"No se puede leer " + p.at(L"config\\mods.ini") +
+                         L": no se sobrescribir\u00e1 hasta que se pueda leer.")};
     EXPECT_EQ(mods_boxes::command(806, {IDYES, IDOK}), failed);
     EXPECT_TRUE(g_mwin);
-    CloseHandle(lock);
+    EXPECT_FALSE(held.let_go_for_a_save());
+    held.let_go();
     EXPECT_EQ(p.read(L"config\\mods.ini"), "[mods]\r\nRoto = off\r\n");
     EXPECT_FALSE(p.exists(L"config\\mods.ini.tmp"));
 

@@ -2,6 +2,8 @@
 // and the files that must never be replaced (locked, unreadable, holding NUL bytes).
 #include "tarnwick.h"
 
+#include "held.h"
+
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -204,10 +206,32 @@ TEST(IniFile, FolderInPlaceOfTheFileIsNeverReplaced)
     std::wstring p = path_of(L"config\\carpeta.ini");
     CreateDirectoryW(path_of(L"config").c_str(), 0);
     CreateDirectoryW(p.c_str(), 0);
+    fixture::held_file held(p);  // tells whether the save gets as far as its temporary file
+    ASSERT_TRUE(held.held());
     ini_doc d;
     EXPECT_EQ(ini_load(&d, p.c_str()), 0);
     EXPECT_EQ(d.keep, 1);
+    ini_set(&d, nullptr, "vsync", 0, "on");
+    EXPECT_EQ(ini_save(&d, p.c_str()), 0);
     ini_free(&d);
+    EXPECT_FALSE(held.let_go_for_a_save());
+    DWORD a = GetFileAttributesW(p.c_str());
+    EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_FALSE(exists(p + L".tmp"));
+}
+
+// A byte-order mark at the head of a real file stays there when a key is set behind it.
+TEST(IniFile, ByteOrderMarkStaysAtTheHead)
+{
+    std::wstring p = path_of(L"config\\marca.ini");
+    write_file(p, "\xEF\xBB\xBF[general]\r\nrumble = on\r\n");
+    ini_doc d;
+    ASSERT_EQ(ini_load(&d, p.c_str()), 1);
+    ini_set(&d, "general", "rumble", 1, "off");
+    ini_set(&d, "general", "layout", 1, "auto");
+    EXPECT_EQ(ini_save(&d, p.c_str()), 1);
+    ini_free(&d);
+    EXPECT_EQ(read_file(p), "\xEF\xBB\xBF[general]\r\nrumble = off\r\nlayout = auto\r\n");
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,7 @@
 // Settings model in the real window: what a stored text shows, what a save writes (and what it
 // leaves alone), refusals and failed writes.
 #include "gui_settings_fixture.h"
+#include "held.h"
 
 #include <string>
 
@@ -43,6 +44,13 @@ const read_case k_reads[] = {
     {1, "deadzone = 0.10", row_deadzone, L"10 %"},
     {1, "rumble_strength = 7", row_strength, L"700 %"},
 };
+
+const wchar_t k_unread_gfx[] = L"No se puede leer graphics.ini: no se sobrescribir\u00e1 hasta que se pueda leer.";
+
+std::wstring unread(const std::wstring &path)
+{
+    return L"No se puede leer " + path + L": no se sobrescribir\u00e1 hasta que se pueda leer.";
+}
 
 std::string file_of(int file, const char *line)
 {
@@ -176,21 +184,30 @@ TEST_F(SettingsModel, MissingFileIsCreatedWithOnlyTheChangedKeys)
     EXPECT_EQ(read_ini(0), "<missing>");
 }
 
-// A settings file that exists but cannot be read is never replaced by one holding only the
-// changed keys: the save reports it as a failed write, and the other file is not attempted.
+// A settings file that exists but cannot be read is told at its load, in the note of its
+// panel, and never replaced by one holding only the changed keys: the save refuses it with
+// the same words, and the other file is not attempted. The holder lets go as the save would
+// replace the file, so only the refusal keeps it.
 TEST_F(SettingsModel, UnreadableFileIsReportedNotReplaced)
 {
     const std::string gfx = "; tuned by hand\r\nvsync = off\r\nwidth = 1600\r\n";
     open(gfx, "[general]\r\nrumble = on\r\n");
+    fixture::held_file held(ini_path(0));
+    ASSERT_TRUE(held.held());
+    load_all();
+    EXPECT_EQ(drv::text(g_gfxnote), k_unread_gfx);
+    EXPECT_EQ(drv::text(g_padnote), L"Los ajustes del mando se aplican al instante, tambi\u00e9n con el juego en marcha.");
+    EXPECT_EQ(shown(row_width), L"1280");
     choose(g_s[row_vsync].ctl, 0);
+    choose(g_s[row_renderer].ctl, 1);
+    EXPECT_EQ(drv::text(g_gfxnote), k_unread_gfx);  // the note stays while the user changes things
     click(g_s[row_rumble].ctl);
-    HANDLE lock = CreateFileW(ini_path(0).c_str(), GENERIC_READ, 0, 0, OPEN_EXISTING, 0, 0);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     sfx::box_answer box(TITLE_MSG, IDOK);
     EXPECT_EQ(save_all(), 0);
     ASSERT_TRUE(box.wait());
-    CloseHandle(lock);
-    EXPECT_EQ(box.message(), L"No se pudo escribir " + ini_path(0) + L".");
+    EXPECT_EQ(box.message(), unread(ini_path(0)));
+    EXPECT_FALSE(held.let_go_for_a_save());
+    held.let_go();
     EXPECT_EQ(read_ini(0), gfx);
     EXPECT_EQ(read_ini(1), "[general]\r\nrumble = on\r\n");
     EXPECT_TRUE(settings_changed());  // nothing reloaded: the user's choices stay
@@ -200,14 +217,36 @@ TEST_F(SettingsModel, UnreadableFileIsReportedNotReplaced)
 TEST_F(SettingsModel, FileWithNulBytesReadsAsDefaultsAndIsNeverReplaced)
 {
     const std::string utf16("\xff\xfe" "w\0i\0d\0t\0h\0=\0" "9\0" "9\0\r\0\n\0", 24);
-    open(utf16, "[general]\r\n");
+    open("", utf16);
+    EXPECT_EQ(drv::text(g_padnote), L"No se puede leer controllers.ini: no se sobrescribir\u00e1 hasta que se pueda leer.");
+    EXPECT_EQ(drv::text(g_status), L"");
+    write_ini(0, utf16);
+    write_ini(1, "[general]\r\n");
+    load_all();
+    EXPECT_EQ(drv::text(g_gfxnote), k_unread_gfx);
     EXPECT_EQ(shown(row_width), L"1280");
     SetWindowTextW(g_s[row_width].ctl, L"1920");
     sfx::box_answer box(TITLE_MSG, IDOK);
     EXPECT_EQ(save_all(), 0);
     ASSERT_TRUE(box.wait());
-    EXPECT_EQ(box.message(), L"No se pudo escribir " + ini_path(0) + L".");
+    EXPECT_EQ(box.message(), unread(ini_path(0)));
     EXPECT_EQ(read_ini(0), utf16);
+}
+
+// Editors that save UTF-8 with a byte-order mark put it before the first line: the first key
+// and the first section are read behind it, and a save keeps it and writes in place.
+TEST_F(SettingsModel, ByteOrderMarkIsKept)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    open(mark + "width = 1600\r\nheight = 900\r\n", mark + "[general]\r\nrumble = off\r\n\r\n[keyboard]\r\n");
+    EXPECT_EQ(shown(row_width), L"1600");
+    EXPECT_EQ(shown(row_rumble), L"off");
+    SetWindowTextW(g_s[row_width].ctl, L"1920");
+    click(g_s[row_rumble].ctl);
+    choose(g_s[row_layout].ctl, 2);
+    ASSERT_EQ(save_all(), 1);
+    EXPECT_EQ(read_ini(0), mark + "width = 1920\r\nheight = 900\r\n");
+    EXPECT_EQ(read_ini(1), mark + "[general]\r\nrumble = on\r\nlayout = labels\r\n\r\n[keyboard]\r\n");
 }
 
 // While the game runs the status is the game's; a save still saves but leaves it alone.

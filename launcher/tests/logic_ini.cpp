@@ -227,6 +227,45 @@ TEST(IniSet, RewritesInPlaceOrAddsOneLine)
     }
 }
 
+// Editors that save UTF-8 with a byte-order mark put EF BB BF before the first line: it is no
+// part of that line's header or key, and it stays at the head of the file.
+TEST(IniBom, MarkIsNoPartOfTheFirstLine)
+{
+    const std::string k_mark = "\xEF\xBB\xBF";
+    struct row {
+        std::string before;
+        const char *section, *key;
+        int cut;
+        const char *found;  // the value read before setting, null when absent
+        const char *value;
+        std::string after;
+    } const k_rows[] = {
+        {k_mark + "[general]\r\nrumble = off\r\n", "general", "rumble", 1, "off", "on",
+         k_mark + "[general]\r\nrumble = on\r\n"},
+        {k_mark + "[general]\r\nrumble = off\r\n\r\n[keyboard]\r\n", "general", "layout", 1, nullptr, "auto",
+         k_mark + "[general]\r\nrumble = off\r\nlayout = auto\r\n\r\n[keyboard]\r\n"},
+        {k_mark + "width = 1600\r\nheight = 900\r\n", nullptr, "width", 0, "1600", "1920",
+         k_mark + "width = 1920\r\nheight = 900\r\n"},
+        {k_mark, nullptr, "vsync", 0, nullptr, "on", k_mark + "vsync = on\r\n"},
+        {k_mark + "\n", nullptr, "vsync", 0, nullptr, "on", k_mark + "vsync = on\n\n"},
+        // only the very start of the file holds a mark
+        {"[g]\n" + k_mark + "[general]\nrumble = off\n", "general", "rumble", 1, nullptr, "on",
+         "[g]\n" + k_mark + "[general]\nrumble = off\n\n[general]\nrumble = on\n"},
+    };
+    for (const row &r : k_rows) {
+        doc_guard g(r.before);
+        EXPECT_EQ(g.bytes(), r.before) << testing::PrintToString(r.before);
+        char out[64] = "";
+        EXPECT_EQ(ini_get(&g.d, r.section, r.key, r.cut, out, 64), r.found != nullptr)
+            << testing::PrintToString(r.before);
+        if (r.found) {
+            EXPECT_STREQ(out, r.found) << testing::PrintToString(r.before);
+        }
+        ini_set(&g.d, r.section, r.key, r.cut, r.value);
+        EXPECT_EQ(g.bytes(), r.after) << testing::PrintToString(r.before);
+    }
+}
+
 TEST(IniSet, NewLineIsCutTo255Bytes)
 {
     doc_guard g("");
@@ -280,7 +319,10 @@ TEST(IniDoc, EmptyRecordAndInsertGrowth)
     EXPECT_STREQ(d.lines[0], "a");
     EXPECT_STREQ(d.lines[1], "b");
     EXPECT_EQ(d.count, 66);
-    ensure_eol(&d);
+    ensure_eol(&d);  // the last line gets the CR of the default style and an empty line follows
+    EXPECT_EQ(d.count, 67);
+    EXPECT_STREQ(d.lines[65], "z\r");
+    EXPECT_STREQ(d.lines[66], "");
     ini_free(&d);
     EXPECT_EQ(d.count, 0);
     EXPECT_EQ(d.lines, nullptr);
@@ -296,7 +338,8 @@ TEST(IniDoc, EmptyRecordAndInsertGrowth)
 
 TEST(IniBytes, PiecesOfAnySizeMakeTheFile)
 {
-    const std::string k_files[] = {"", "a", "a\r\n", "\n\n", "[g]\r\nk = v\r\n\r\nlast", std::string(300, 'x') + "\ny"};
+    const std::string k_files[] = {"",    "a", "a\r\n", "\n\n", "[g]\r\nk = v\r\n\r\nlast", std::string(300, 'x') + "\ny",
+                                   "\xEF\xBB\xBF", "\xEF\xBB\xBF[g]\r\n"};
     for (const std::string &bytes : k_files) {
         doc_guard g(bytes);
         for (size_t size : {1u, 2u, 3u, 7u, 64u}) {

@@ -193,3 +193,51 @@ TEST(IniCorpus, SettingANewKeyInEachSectionInsertsOneLine)
         ini_free(&base);
     }
 }
+
+// The real files that begin with a UTF-8 byte-order mark read and take keys just as the same
+// files without the mark do, and keep the mark at their head.
+TEST(IniCorpus, MarkedFilesWorkAsWithoutTheMark)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    int marked = 0;
+    for (const corpus_file &f : corpus()) {
+        if (f.bytes.compare(0, 3, mark))
+            continue;
+        marked++;
+        const std::string bare = f.bytes.substr(3);
+        ini_doc plain, d;
+        ASSERT_TRUE(ini_parse(&plain, bare.data(), bare.size()));
+        ASSERT_TRUE(ini_parse(&d, f.bytes.data(), f.bytes.size()));
+        doc_names names = names_of(plain, 1);
+        ASSERT_FALSE(names.keys.empty()) << f.name;
+        for (const auto &sk : names.keys) {
+            const char *section = sk.first.empty() ? nullptr : sk.first.c_str();
+            char want[64] = "", got[64] = "";
+            ASSERT_TRUE(ini_get(&plain, section, sk.second.c_str(), 1, want, 64));
+            EXPECT_TRUE(ini_get(&d, section, sk.second.c_str(), 1, got, 64)) << f.name << " [" << sk.first << "] "
+                                                                              << sk.second;
+            EXPECT_STREQ(got, want) << f.name << " [" << sk.first << "] " << sk.second;
+        }
+        ini_free(&plain);
+        ini_free(&d);
+        std::vector<std::string> sections(names.sections.begin(), names.sections.end());
+        sections.push_back("");  // the whole document
+        for (const std::string &s : sections) {
+            if (s.size() > 120)
+                continue;
+            const char *section = s.empty() ? nullptr : s.c_str();
+            ASSERT_TRUE(ini_parse(&plain, bare.data(), bare.size()));
+            ASSERT_TRUE(ini_parse(&d, f.bytes.data(), f.bytes.size()));
+            ini_set(&plain, section, "tarnwick_new_key", 1, "1");
+            ini_set(&d, section, "tarnwick_new_key", 1, "1");
+            size_t n = 0, m = 0;
+            char *want = ini_join(&plain, &n), *got = ini_join(&d, &m);
+            EXPECT_TRUE(std::string(got, m) == mark + std::string(want, n)) << f.name << " [" << s << "]";
+            free(want);
+            free(got);
+            ini_free(&plain);
+            ini_free(&d);
+        }
+    }
+    EXPECT_GE(marked, 5);
+}

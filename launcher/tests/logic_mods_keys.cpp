@@ -91,6 +91,7 @@ TEST(ModsProfile, Lines)
         {"every mod of that key, each counted", "[mods]\nm2 = off\n", "110100", 2, 0},
         {"a line naming a mod twice counts twice", "[mods]\nmymod = off\nmymod = on\n", "110101", 2, 0},
         {"an empty profile", "", "110101", 0, 0},
+        {"a byte-order mark before the first header", "\xEF\xBB\xBF[mods]\r\nmymod = off\r\n", "010101", 1, 0},
     };
     for (const row &r : k_rows) {
         std::vector<mod_entry> list = {entry(0, "mymod", 1),       entry(1, "mymod/a.pchtxt", 1),

@@ -98,6 +98,9 @@ TEST(ModsSave, Edits)
          "[mods]\nA = on\n"},
         {"keys above the first header are outside [mods]", "a = on\n[mods]\n", {entry("a", 0, 1)},
          "a = on\n[mods]\na = off\n"},
+        {"a byte-order mark before the first header stays, and [mods] is found behind it",
+         "\xEF\xBB\xBF[mods]\r\na = on\r\n", {entry("a", 0, 1), entry("b", 0, 1)},
+         "\xEF\xBB\xBF[mods]\r\na = off\r\nb = off\r\n"},
         {"[ mods ] is not [mods]", "[ mods ]\na = on\n", {entry("a", 0, 1)},
          "[ mods ]\na = on\n\n[mods]\na = off\n"},
     };

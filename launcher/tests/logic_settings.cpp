@@ -176,6 +176,7 @@ TEST(SettingsText, DeviceOverrides)
         {"[DEVICE A]\r\nRUMBLE_STRENGTH = 1 ; mine\r\n[device A]\r\nlayout = x\r\n", 2},
         {"[device A]\nbutton_prompts = xbox\ninput = x\n", 0},
         {"[device 045e:028e]\nup = 1\ndeadzone=0.3\nrumble=on\n[general]\nrumble = off\n", 1},
+        {"\xEF\xBB\xBF[device A]\r\nrumble = off\r\n", 1},  // a byte-order mark is no part of the header
     };
     for (const row &r : k_rows) {
         ini_doc d;

@@ -1,6 +1,7 @@
 // The settings view as a user meets it: the real Tarnwick.exe in a built project, its two
 // INI files read at start, saved by "Guardar" or on closing, and never lost.
 #include "app.h"
+#include "held.h"
 #include "project.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,23 @@ struct settings_app {
         SendMessageW(a.main(), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)ctl(id));
     }
     void click(int id) const { drv::click(ctl(id)); }
+    // a static of the window shows this text (the notes have no id of their own)
+    bool has_static(const std::wstring &t) const
+    {
+        struct look {
+            const std::wstring *want;
+            bool found;
+        } l = {&t, false};
+        EnumChildWindows(
+            a.main(),
+            [](HWND c, LPARAM p) -> BOOL {
+                look *l = (look *)p;
+                l->found = l->found || drv::text(c) == *l->want;
+                return !l->found;
+            },
+            (LPARAM)&l);
+        return l.found;
+    }
     // the launcher's message box with this caption: its text, answered with button
     std::wstring answer(const wchar_t *caption, int button) const
     {
@@ -124,22 +142,29 @@ TEST(SettingsApp, ClosingWithAChangeAsks)
     }
 }
 
-// A settings file that another program holds open cannot be read: the launcher shows the
-// defaults, and a save reports the file instead of replacing it with the changed keys alone.
+// A settings file that another program holds open cannot be read: the launcher says so in
+// the graphics note and shows the defaults, and a save refuses the file with the same words
+// instead of replacing it with the changed keys alone. The holder lets go as the save would
+// replace the file, so only the refusal keeps it.
 TEST(SettingsApp, FileHeldByAnotherProgramIsNeverReplaced)
 {
     const char *gfx = "; tuned by hand\r\nvsync = off\r\nwidth = 1600\r\nheight = 900\r\n";
+    const std::wstring told = L"No se puede leer graphics.ini: no se sobrescribir\u00e1 hasta que se pueda leer.";
     settings_app s;
     s.p.write(L"config\\graphics.ini", gfx);
-    HANDLE lock = CreateFileW(s.p.at(L"config\\graphics.ini").c_str(), GENERIC_READ, 0, 0, OPEN_EXISTING, 0, 0);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    fixture::held_file held(s.p.at(L"config\\graphics.ini"));
+    ASSERT_TRUE(held.held());
     ASSERT_TRUE(s.start(nullptr, "[general]\r\n"));
-    EXPECT_EQ(s.text(207), k_missing);
+    EXPECT_TRUE(s.has_static(told));
+    EXPECT_EQ(s.text(207), L"");
     EXPECT_EQ(s.text(103), L"1280");
     s.choose(105, 3);
+    EXPECT_TRUE(s.has_static(told));
     s.click(203);
-    EXPECT_EQ(s.answer(k_msg, IDOK), L"No se pudo escribir " + s.p.at(L"config\\graphics.ini") + L".");
-    CloseHandle(lock);
+    EXPECT_EQ(s.answer(k_msg, IDOK), L"No se puede leer " + s.p.at(L"config\\graphics.ini") +
+                                         L": no se sobrescribir\u00e1 hasta que se pueda leer.");
+    EXPECT_FALSE(held.let_go_for_a_save());
+    held.let_go();
     EXPECT_EQ(s.p.read(L"config\\graphics.ini"), gfx);
     EXPECT_TRUE(drv::enabled(s.ctl(203)));  // the change is still there to save later
 }
