@@ -196,7 +196,8 @@ TEST_F(SettingsModel, UnreadableFileIsReportedNotReplaced)
     ASSERT_TRUE(held.held());
     load_all();
     EXPECT_EQ(drv::text(g_gfxnote), k_unread_gfx);
-    EXPECT_EQ(drv::text(g_padnote), L"Los ajustes del mando se aplican al instante, tambi\u00e9n con el juego en marcha.");
+    EXPECT_EQ(drv::text(g_padnote),
+              L"Los ajustes del mando se aplican al instante, tambi\u00e9n con el juego en marcha.");
     EXPECT_EQ(shown(row_width), L"1280");
     choose(g_s[row_vsync].ctl, 0);
     choose(g_s[row_renderer].ctl, 1);
@@ -218,12 +219,15 @@ TEST_F(SettingsModel, FileWithNulBytesReadsAsDefaultsAndIsNeverReplaced)
 {
     const std::string utf16("\xff\xfe" "w\0i\0d\0t\0h\0=\0" "9\0" "9\0\r\0\n\0", 24);
     open("", utf16);
-    EXPECT_EQ(drv::text(g_padnote), L"No se puede leer controllers.ini: no se sobrescribir\u00e1 hasta que se pueda leer.");
+    EXPECT_EQ(drv::text(g_padnote),
+              L"No se puede leer controllers.ini: no se sobrescribir\u00e1 hasta que se pueda leer.");
     EXPECT_EQ(drv::text(g_status), L"");
     write_ini(0, utf16);
     write_ini(1, "[general]\r\n");
     load_all();
     EXPECT_EQ(drv::text(g_gfxnote), k_unread_gfx);
+    EXPECT_EQ(drv::text(g_padnote),
+              L"Los ajustes del mando se aplican al instante, tambi\u00e9n con el juego en marcha.");
     EXPECT_EQ(shown(row_width), L"1280");
     SetWindowTextW(g_s[row_width].ctl, L"1920");
     sfx::box_answer box(TITLE_MSG, IDOK);

@@ -338,8 +338,8 @@ TEST(IniDoc, EmptyRecordAndInsertGrowth)
 
 TEST(IniBytes, PiecesOfAnySizeMakeTheFile)
 {
-    const std::string k_files[] = {"",    "a", "a\r\n", "\n\n", "[g]\r\nk = v\r\n\r\nlast", std::string(300, 'x') + "\ny",
-                                   "\xEF\xBB\xBF", "\xEF\xBB\xBF[g]\r\n"};
+    const std::string k_files[] = {"",           "a", "a\r\n", "\n\n", "[g]\r\nk = v\r\n\r\nlast",
+                                   std::string(300, 'x') + "\ny", "\xEF\xBB\xBF", "\xEF\xBB\xBF[g]\r\n"};
     for (const std::string &bytes : k_files) {
         doc_guard g(bytes);
         for (size_t size : {1u, 2u, 3u, 7u, 64u}) {
