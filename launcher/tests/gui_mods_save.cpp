@@ -23,8 +23,9 @@ int state_image(int i)
 
 std::string text_of(HWND w) { return utf8(drv::text(w)); }
 
-// While it lives, the process works in `dir`: the shell looks there for the explorer.exe
-// that opens a folder.
+// While it lives, the process works in `dir`. Wine's shell opens a folder with the first
+// explorer.exe of the usual search (the program's folder, then the working folder), so one
+// placed in `dir` stands in for it.
 struct working_in {
     wchar_t was[MAX_PATH] = {};
     explicit working_in(const std::wstring &dir)
@@ -209,7 +210,8 @@ TEST(ModsSaving, ModsFolderIsMadeWhenMissing)
     ASSERT_TRUE(open_mods());
     ASSERT_FALSE(p.exists(L"mods"));
     SendMessageW(g_mwin, WM_COMMAND, 803, 0);
-    EXPECT_TRUE(GetFileAttributesW(p.at(L"mods").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    DWORD made = GetFileAttributesW(p.at(L"mods").c_str());
+    EXPECT_TRUE(made != INVALID_FILE_ATTRIBUTES && (made & FILE_ATTRIBUTE_DIRECTORY));
     SendMessageW(g_mwin, WM_COMMAND, 803, 0);  // an existing folder is no failure worth telling
     EXPECT_TRUE(g_mwin);
     auto ended = [&] {
