@@ -269,15 +269,21 @@ TEST_F(Game, WithoutSeedTheUserDataStartsEmpty)
 TEST_F(Game, JugarWhileTheGameRunsDoesNothing)
 {
     p.install_game();
+    const std::string ini = "width = 1280\r\nheight = 720\r\n";
+    p.write(L"config\\graphics.ini", ini);
     open();
     ASSERT_TRUE(start("out running\nwait-file go 20000"));
     HANDLE running = g_proc;
     ASSERT_TRUE(drv::wait_until([&] { return p.read(L"build\\play\\stdout.txt") == "running\n"; }, 5000));
+    // a change that any save would write
+    SetWindowTextW(g_s[row_width].ctl, L"1600");
     {
         box_log boxes;
         command(204);
         EXPECT_TRUE(boxes.seen().empty());
     }
+    EXPECT_EQ(p.read(L"config\\graphics.ini"), ini);
+    EXPECT_EQ(drv::text(g_s[row_width].ctl), L"1600") << "the change stays, unsaved";
     EXPECT_EQ(g_proc, running);
     EXPECT_EQ(p.read(L"build\\play\\stdout.txt"), "running\n");
     EXPECT_EQ(p.records(L"game").size(), 1u);
@@ -315,6 +321,22 @@ TEST_F(Game, LogThatCannotBeMadeStartsTheGameWithoutExitLine)
     EXPECT_NE(runs[0].std_out, L"disk");
     EXPECT_TRUE(runs[0].exited);
     EXPECT_EQ(runs[0].exit_code, 3u);
+}
+
+TEST_F(Game, LogRemovedWhileTheGameRunsGetsNoExitLine)
+{
+    p.install_game();
+    open();
+    // the game lets go of its output, so that the log can be removed while it runs (once
+    // Wine's console host has let go of it too)
+    ASSERT_TRUE(start("out before\nclose-output\nwait-file go 20000"));
+    std::wstring log = p.at(L"build\\play\\stdout.txt");
+    ASSERT_TRUE(drv::wait_until([&] { return DeleteFileW(log.c_str()) != 0; }, 10000));
+    ASSERT_TRUE(g_proc);
+    p.write(L"go", "");
+    ASSERT_TRUE(ended());
+    EXPECT_FALSE(p.exists(L"build\\play\\stdout.txt")) << p.read(L"build\\play\\stdout.txt");
+    EXPECT_EQ(drv::text(g_status), L"El juego se ha cerrado (c\u00f3digo 0; registro: build\\play\\stdout.txt).");
 }
 
 TEST_F(Game, HaveGameNamesWhatIsMissing)

@@ -23,14 +23,24 @@ std::string text_of(HWND w) { return utf8(drv::text(w)); }
 using mods_boxes::box;
 using boxes = std::vector<std::wstring>;
 
-// The runs of scripts\setup.py so far.
-std::vector<fixture::standin_record> setup_runs(const fixture::project &p)
+// The runs of a script so far: scripts\setup.py (the rebuild) or scripts\pchtxt.py (the mods tool).
+std::vector<fixture::standin_record> script_runs(const fixture::project &p, const wchar_t *script)
 {
     std::vector<fixture::standin_record> out;
     for (auto &r : p.records(L"python"))
-        if (r.args.size() > 2 && r.args[2].find(L"setup.py") != std::wstring::npos)
+        if (r.args.size() > 2 && r.args[2].find(script) != std::wstring::npos)
             out.push_back(r);
     return out;
+}
+
+std::vector<fixture::standin_record> setup_runs(const fixture::project &p) { return script_runs(p, L"setup.py"); }
+
+std::vector<int> wants()
+{
+    std::vector<int> w;
+    for (int i = 0; i < g_mn; i++)
+        w.push_back(g_mi[i].want);
+    return w;
 }
 
 // Sample mods without the unusable ones, the game built with what they select.
@@ -134,6 +144,7 @@ TEST(ModsApply, RebuildShowsItsStepsAndClock)
 {
     fixture::project p;
     usable_mods(p);
+    p.write(L"config\\perfiles\\Sin arranque.ini", "[mods]\nArranque r\xc3\xa1pido = off\nMezcla = on\n");
     p.script(L"setup.py", "sleep 700\nstep 1\nsleep 1200\nok 1\nstep 6\nsleep 700\nout [6/10] done: ok\n"
                           "out [11/10] later ...\nsleep 700\nok 6\nstate\n");
     session s(p);
@@ -151,10 +162,17 @@ TEST(ModsApply, RebuildShowsItsStepsAndClock)
     EXPECT_FALSE(drv::enabled(g_mapply));
     EXPECT_NE(p.read(L"config\\mods.ini").find("Mezcla = off\r\n"), std::string::npos);  // saved first
 
-    // toggles, re-reads and profiles do nothing meanwhile
-    PostMessageW(g_mwin, WM_MODS_TOGGLED, 0, 0);
+    // toggles, re-reads, applies and profiles do nothing meanwhile
+    ASSERT_EQ(SendMessageW(g_mprof, CB_GETCURSEL, 0, 0), 0) << "a profile to load";
+    const std::vector<int> before = wants();
+    const size_t reads = script_runs(p, L"pchtxt.py").size();
+    flip(find("Texturas HD"));
     SendMessageW(g_mwin, WM_COMMAND, 804, 0);
     SendMessageW(g_mwin, WM_COMMAND, 805, 0);
+    SendMessageW(g_mwin, WM_COMMAND, 809, 0);
+    EXPECT_EQ(script_runs(p, L"pchtxt.py").size(), reads) << "the mods tool ran again";
+    EXPECT_EQ(wants(), before);
+    EXPECT_EQ(text_of(g_mstatus).rfind("Recompilando... 0:0", 0), 0u) << text_of(g_mstatus);
 
     std::vector<std::string> seen;
     drv::pump_until(
@@ -189,7 +207,8 @@ TEST(ModsApply, RebuildShowsItsStepsAndClock)
     EXPECT_EQ(text_of(g_mlog), "[1/10] check bundled tools ...\r\n[1/10] check bundled tools: ok\r\n"
                                "[6/10] translate game code ...\r\n[6/10] done: ok\r\n[11/10] later ...\r\n"
                                "[6/10] translate game code: ok\r\n");
-    // the list was read again: the switch is saved and the game built with it
+    // the list was read again, once: the switch is saved and the game built with it
+    EXPECT_EQ(script_runs(p, L"pchtxt.py").size(), reads + 1);
     EXPECT_EQ(g_mi[mez].built, 0);
     EXPECT_STREQ(g_mwant, g_mbuilt);
 }

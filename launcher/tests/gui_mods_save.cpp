@@ -7,12 +7,9 @@
 #include "project.h"
 
 #include <gtest/gtest.h>
-#include <tlhelp32.h>
-
-#include <set>
-#include <vector>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,36 +24,18 @@ int state_image(int i)
 
 std::string text_of(HWND w) { return utf8(drv::text(w)); }
 
-// The explorer processes running now.
-std::set<DWORD> explorers()
-{
-    std::set<DWORD> pids;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W pe = {};
-    pe.dwSize = sizeof pe;
-    for (BOOL ok = Process32FirstW(snap, &pe); ok; ok = Process32NextW(snap, &pe))
-        if (!lstrcmpiW(pe.szExeFile, L"explorer.exe"))
-            pids.insert(pe.th32ProcessID);
-    CloseHandle(snap);
-    return pids;
-}
-
-// Ends the explorers that opened since `before`, and tells how many there were.
-int close_new_explorers(const std::set<DWORD> &before)
-{
-    int n = 0;
-    for (DWORD pid : explorers())
-        if (!before.count(pid)) {
-            HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-            if (h) {
-                TerminateProcess(h, 0);
-                WaitForSingleObject(h, 5000);
-                CloseHandle(h);
-            }
-            n++;
-        }
-    return n;
-}
+// While it lives, the process works in `dir`. Wine's shell opens a folder with the first
+// explorer.exe of the usual search (the program's folder, then the working folder), so one
+// placed in `dir` stands in for it.
+struct working_in {
+    wchar_t was[MAX_PATH] = {};
+    explicit working_in(const std::wstring &dir)
+    {
+        GetCurrentDirectoryW(MAX_PATH, was);
+        SetCurrentDirectoryW(dir.c_str());
+    }
+    ~working_in() { SetCurrentDirectoryW(was); }
+};
 
 using mods_boxes::box;
 using boxes = std::vector<std::wstring>;
@@ -231,14 +210,26 @@ TEST(ModsSaving, ModsFolderIsMadeWhenMissing)
 {
     fixture::project p;
     p.install_python();
+    // the game stand-in as the folder viewer: it records what it was asked to open and leaves
+    std::wstring viewer = p.at(L"visor");
+    fixture::folder_make(viewer);
+    ASSERT_TRUE(CopyFileW(fixture::standin_game().c_str(), (viewer + L"\\explorer.exe").c_str(), FALSE));
+    working_in cwd(viewer);
     session s(p);
     ASSERT_TRUE(open_mods());
     ASSERT_FALSE(p.exists(L"mods"));
-    std::set<DWORD> before = explorers();
     SendMessageW(g_mwin, WM_COMMAND, 803, 0);
-    EXPECT_TRUE(p.exists(L"mods"));
+    DWORD made = GetFileAttributesW(p.at(L"mods").c_str());
+    EXPECT_TRUE(made != INVALID_FILE_ATTRIBUTES && (made & FILE_ATTRIBUTE_DIRECTORY));
     SendMessageW(g_mwin, WM_COMMAND, 803, 0);  // an existing folder is no failure worth telling
     EXPECT_TRUE(g_mwin);
-    // the shell opened the folder twice; those windows must not outlive the test
-    EXPECT_EQ(close_new_explorers(before), 2);
+    auto ended = [&] {
+        auto runs = p.records(L"game");
+        return runs.size() == 2 && runs[0].exited && runs[1].exited;
+    };
+    ASSERT_TRUE(drv::wait_until(ended, 20000)) << p.records(L"game").size() << " runs";
+    for (const fixture::standin_record &r : p.records(L"game")) {
+        ASSERT_EQ(r.args.size(), 2u) << utf8(r.cmdline);
+        EXPECT_EQ(r.args[1], p.at(L"mods"));
+    }
 }
