@@ -112,7 +112,7 @@ void paths_init(const wchar_t *progdir)
     below_root(g_modsini, g_root, L"config\\mods.ini");
 }
 
-void view_choose(const wchar_t *cmdline)
+void view_choose(const wchar_t *args)
 {
     static const wchar_t *const k_built[] = {L"build\\game_native.exe", L"build\\game.dll",
                                              L"targets\\exefs\\main.elf"};
@@ -129,7 +129,7 @@ void view_choose(const wchar_t *cmdline)
             return;
         }
     }
-    g_mode = has_build_flag(cmdline) ? 1 : 0;
+    g_mode = has_build_flag(args) ? 1 : 0;
 }
 
 void python_find()
@@ -274,7 +274,7 @@ HWND main_create(int show)
     return w;
 }
 
-int startup(const wchar_t *progdir, const wchar_t *cmdline)
+int startup(const wchar_t *progdir, const wchar_t *args)
 {
     SetProcessDPIAware();
     CoInitializeEx(0, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -284,7 +284,7 @@ int startup(const wchar_t *progdir, const wchar_t *cmdline)
     dpi_init();
     dark_init();
     paths_init(progdir);
-    view_choose(cmdline);
+    view_choose(args);
     python_find();
     env_clear();
     fonts_init();
@@ -335,7 +335,7 @@ void loop_msg(MSG *m)
     DispatchMessageW(m);
 }
 
-int tarnwick_main(int show)
+int tarnwick_main(const wchar_t *args, int show)
 {
     wchar_t dir[MAX_PATH];
     DWORD n = GetModuleFileNameW(0, dir, MAX_PATH);
@@ -344,7 +344,7 @@ int tarnwick_main(int show)
     wchar_t *slash = wcsrchr(dir, L'\\');
     if (slash)
         *slash = 0;
-    startup(dir, GetCommandLineW());
+    startup(dir, args);
     if (!main_create(show))
         return 0;  // nothing to show and nothing to end the loop
     MSG m;

@@ -59,16 +59,16 @@ int S(int v);                          // a 96-DPI length at the layout DPI
 void dpi_init();
 void dark_init();
 void paths_init(const wchar_t *progdir);  // progdir: the program's own folder
-void view_choose(const wchar_t *cmdline);
+void view_choose(const wchar_t *args);  // args: the command line without the program
 void python_find();
 void env_clear();
 void fonts_init();
 void art_init();
 void caption_dark(HWND w);             // the three DWM caption attributes
 HWND main_create(int show);            // class, main window, icon, caption, ShowWindow
-int startup(const wchar_t *progdir, const wchar_t *cmdline);  // every step before the window
+int startup(const wchar_t *progdir, const wchar_t *args);  // every step before the window
 void loop_msg(MSG *m);                 // one message the way the message loop handles it
-int tarnwick_main(int show);           // wWinMain's body
+int tarnwick_main(const wchar_t *args, int show);  // wWinMain's body; args without the program
 
 // ---- main window (mainwin.cpp) ----
 extern HWND g_main;

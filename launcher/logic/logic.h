@@ -13,8 +13,8 @@ int mul_div(int a, int b, int c);
 int dpi_parse(const wchar_t *value);
 // lowers dpi to the largest layout DPI at which a client of cw x ch (at 96 DPI) fits availw x availh
 int dpi_fit(int dpi, int availw, int availh, int cw, int ch);
-// "--build" anywhere in the command line, case-sensitive
-int has_build_flag(const wchar_t *cmdline);
+// "--build" anywhere in the arguments (never the program's own path), case-sensitive
+int has_build_flag(const wchar_t *args);
 // the band of a pw x ph picture that becomes the banner
 void banner_band(int pw, int ph, int *top, int *height);
 // eases the lower rows of a 32-bit top-down picture (B, G, R, x per pixel) into the background
