@@ -339,7 +339,13 @@ int tarnwick_main(const wchar_t *args, int show)
 {
     wchar_t dir[MAX_PATH];
     DWORD n = GetModuleFileNameW(0, dir, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
+    if (n >= MAX_PATH) {
+        // Every project path is formed in a buffer of this size: a cut one would name other files.
+        MessageBoxW(0, L"La ruta de la carpeta de Tarnwick es demasiado larga: mu\u00e9vela a una ruta m\u00e1s "
+                       L"corta.", TITLE_MSG, MB_OK | MB_ICONERROR);
+        return 0;
+    }
+    if (n == 0)
         return 0;
     wchar_t *slash = wcsrchr(dir, L'\\');
     if (slash)
