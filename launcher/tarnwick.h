@@ -87,8 +87,11 @@ void game_poll();
 // ---- runner (runner.cpp) ----
 // setup.py with args on a pipe, in a kill-on-close job; the owner gets WM_BUILD_LINE per line and
 // one WM_BUILD_DONE. 1 when started (the caller closes *out_proc and *out_job, the job may be null).
+// A command line longer than 1039 characters is refused like a program that cannot start.
 int start_setup(const wchar_t *args, HWND owner, HANDLE *out_proc, HANDLE *out_job);
-char *run_capture(const wchar_t *command);  // all output (free it), null on failure or non-zero exit
+// All output (free it); null on failure, on a non-zero exit, and for a command longer than 1039
+// characters, which is never run.
+char *run_capture(const wchar_t *command);
 void log_append(HWND edit, const wchar_t *text);
 
 // ---- build view (buildview.cpp) ----

@@ -266,9 +266,9 @@ void idx_free(mods_index *x);
 void mods_item_text(const mod_entry *e, wchar_t *out, size_t cap);
 // The value of "mods" in the text of setup_state.json, or "none" (out: 80 bytes).
 void mods_built_value(const char *text, char *out);
-// The tree command line (out: 1040 units).
-void mods_cmdline(wchar_t *out, size_t cap, const wchar_t *python, const wchar_t *root, const wchar_t *modsdir,
-                  int has_target, const wchar_t *modsini);
+// The tree command line (out: 1040 units); 0, with out emptied, when it does not fit.
+int mods_cmdline(wchar_t *out, size_t cap, const wchar_t *python, const wchar_t *root, const wchar_t *modsdir,
+                 int has_target, const wchar_t *modsini);
 
 // A key of config\mods.ini or of a profile, in the form compared with an entry's (dst: 700 bytes).
 void mods_norm(const char *src, char *dst);
