@@ -315,6 +315,12 @@ void loop_msg(MSG *m)
         case WM_XBUTTONDOWN: kassign(HIWORD(m->wParam) == XBUTTON1 ? VK_XBUTTON1 : VK_XBUTTON2); return;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: kassign(capture_code((unsigned)m->wParam, (unsigned)m->lParam)); return;
+        // A button takes a double-click as a press and holds the mouse until the release,
+        // which is dropped here: so the double-click goes too.
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK:
+        case WM_XBUTTONDBLCLK:
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
         case WM_MBUTTONUP:
