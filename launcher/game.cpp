@@ -146,9 +146,9 @@ void play()
         si.hStdOutput = si.hStdError = out;
     }
     wchar_t cmd[780];
-    game_cmdline(cmd, 780, g_game, g_elf);
     PROCESS_INFORMATION pi;
-    BOOL ok = CreateProcessW(g_game, cmd, 0, 0, logged, CREATE_NO_WINDOW, 0, g_buildd, &si, &pi);
+    BOOL ok = game_cmdline(cmd, 780, g_game, g_elf) &&
+              CreateProcessW(g_game, cmd, 0, 0, logged, CREATE_NO_WINDOW, 0, g_buildd, &si, &pi);
     if (logged)
         CloseHandle(out);
     if (ok)

@@ -42,8 +42,9 @@ static void read_tool(const mod_entry *prev, int prevn)
     wchar_t target[MAX_PATH], cmd[1040];
     int n = _snwprintf(target, MAX_PATH, L"%ls\\targets\\exefs\\main", g_root);
     int has_target = n > 0 && n < MAX_PATH && GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES;
-    mods_cmdline(cmd, 1040, g_python, g_root, g_modsdir, has_target, g_modsini);
-    char *out = run_capture(cmd);
+    // A command too long for its buffer is never run: that counts as the tool failing.
+    int fits = mods_cmdline(cmd, 1040, g_python, g_root, g_modsdir, has_target, g_modsini);
+    char *out = fits ? run_capture(cmd) : 0;
     if (!out) {
         wcscpy(g_merr, L"scripts\\pchtxt.py tree fall\u00f3: ejec\u00fatalo en una consola para ver por qu\u00e9.");
         return;

@@ -262,6 +262,13 @@ int start_setup(const wchar_t *args, HWND owner, HANDLE *out_proc, HANDLE *out_j
                     TITLE_MSG, MB_OK | MB_ICONERROR);
         return 0;
     }
+    // Arguments cut to fit would ask the script for something else: such a run is refused.
+    int n = _snwprintf(cmd, 1040, L"\"%ls\" -u \"%ls\\scripts\\setup.py\"%ls%ls", g_python, g_root,
+                       args[0] ? L" " : L"", args);
+    if (n < 0 || n >= 1040) {
+        MessageBoxW(owner, k_nostart, TITLE_MSG, MB_OK | MB_ICONERROR);
+        return 0;
+    }
     env_prepare();
     SECURITY_ATTRIBUTES sa = {sizeof sa, 0, TRUE};
     HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, 0);
@@ -280,9 +287,6 @@ int start_setup(const wchar_t *args, HWND owner, HANDLE *out_proc, HANDLE *out_j
     si.wShowWindow = SW_HIDE;
     si.hStdInput = nul != INVALID_HANDLE_VALUE ? nul : 0;
     si.hStdOutput = si.hStdError = wr;
-    _snwprintf(cmd, 1040, L"\"%ls\" -u \"%ls\\scripts\\setup.py\"%ls%ls", g_python, g_root, args[0] ? L" " : L"",
-               args);
-    cmd[1039] = 0;
     PROCESS_INFORMATION pi;
     BOOL started = CreateProcessW(g_python, cmd, 0, 0, TRUE, CREATE_SUSPENDED | CREATE_NEW_CONSOLE, 0, g_root, &si,
                                   &pi);
@@ -335,6 +339,10 @@ int start_setup(const wchar_t *args, HWND owner, HANDLE *out_proc, HANDLE *out_j
 
 char *run_capture(const wchar_t *command)
 {
+    // A cut command would run with other arguments, or another program: it is refused.
+    size_t cmdlen = wcslen(command);
+    if (cmdlen >= sizeof c / sizeof *c)
+        return 0;
     SECURITY_ATTRIBUTES sa = {sizeof sa, 0, TRUE};
     HANDLE rd, wr;
     if (!CreatePipe(&rd, &wr, &sa, 0))
@@ -345,8 +353,7 @@ char *run_capture(const wchar_t *command)
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdOutput = si.hStdError = wr;
-    wcsncpy(c, command, 1039);
-    c[1039] = 0;
+    wmemcpy(c, command, cmdlen + 1);
     PROCESS_INFORMATION pi;
     BOOL started = CreateProcessW(0, c, 0, 0, TRUE, CREATE_NO_WINDOW, 0, g_root, &si, &pi);
     CloseHandle(wr);

@@ -112,7 +112,7 @@ void paths_init(const wchar_t *progdir)
     below_root(g_modsini, g_root, L"config\\mods.ini");
 }
 
-void view_choose(const wchar_t *cmdline)
+void view_choose(const wchar_t *args)
 {
     static const wchar_t *const k_built[] = {L"build\\game_native.exe", L"build\\game.dll",
                                              L"targets\\exefs\\main.elf"};
@@ -129,7 +129,7 @@ void view_choose(const wchar_t *cmdline)
             return;
         }
     }
-    g_mode = has_build_flag(cmdline) ? 1 : 0;
+    g_mode = has_build_flag(args) ? 1 : 0;
 }
 
 void python_find()
@@ -274,7 +274,7 @@ HWND main_create(int show)
     return w;
 }
 
-int startup(const wchar_t *progdir, const wchar_t *cmdline)
+int startup(const wchar_t *progdir, const wchar_t *args)
 {
     SetProcessDPIAware();
     CoInitializeEx(0, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -284,7 +284,7 @@ int startup(const wchar_t *progdir, const wchar_t *cmdline)
     dpi_init();
     dark_init();
     paths_init(progdir);
-    view_choose(cmdline);
+    view_choose(args);
     python_find();
     env_clear();
     fonts_init();
@@ -315,6 +315,12 @@ void loop_msg(MSG *m)
         case WM_XBUTTONDOWN: kassign(HIWORD(m->wParam) == XBUTTON1 ? VK_XBUTTON1 : VK_XBUTTON2); return;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: kassign(capture_code((unsigned)m->wParam, (unsigned)m->lParam)); return;
+        // A button takes a double-click as a press and holds the mouse until the release,
+        // which is dropped here: so the double-click goes too.
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK:
+        case WM_XBUTTONDBLCLK:
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
         case WM_MBUTTONUP:
@@ -335,16 +341,22 @@ void loop_msg(MSG *m)
     DispatchMessageW(m);
 }
 
-int tarnwick_main(int show)
+int tarnwick_main(const wchar_t *args, int show)
 {
     wchar_t dir[MAX_PATH];
     DWORD n = GetModuleFileNameW(0, dir, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
+    if (n >= MAX_PATH) {
+        // Every project path is formed in a buffer of this size: a cut one would name other files.
+        MessageBoxW(0, L"La ruta de la carpeta de Tarnwick es demasiado larga: mu\u00e9vela a una ruta m\u00e1s "
+                       L"corta.", TITLE_MSG, MB_OK | MB_ICONERROR);
+        return 0;
+    }
+    if (n == 0)
         return 0;
     wchar_t *slash = wcsrchr(dir, L'\\');
     if (slash)
         *slash = 0;
-    startup(dir, GetCommandLineW());
+    startup(dir, args);
     if (!main_create(show))
         return 0;  // nothing to show and nothing to end the loop
     MSG m;

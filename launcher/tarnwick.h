@@ -59,16 +59,16 @@ int S(int v);                          // a 96-DPI length at the layout DPI
 void dpi_init();
 void dark_init();
 void paths_init(const wchar_t *progdir);  // progdir: the program's own folder
-void view_choose(const wchar_t *cmdline);
+void view_choose(const wchar_t *args);  // args: the command line without the program
 void python_find();
 void env_clear();
 void fonts_init();
 void art_init();
 void caption_dark(HWND w);             // the three DWM caption attributes
 HWND main_create(int show);            // class, main window, icon, caption, ShowWindow
-int startup(const wchar_t *progdir, const wchar_t *cmdline);  // every step before the window
+int startup(const wchar_t *progdir, const wchar_t *args);  // every step before the window
 void loop_msg(MSG *m);                 // one message the way the message loop handles it
-int tarnwick_main(int show);           // wWinMain's body
+int tarnwick_main(const wchar_t *args, int show);  // wWinMain's body; args without the program
 
 // ---- main window (mainwin.cpp) ----
 extern HWND g_main;
@@ -87,8 +87,11 @@ void game_poll();
 // ---- runner (runner.cpp) ----
 // setup.py with args on a pipe, in a kill-on-close job; the owner gets WM_BUILD_LINE per line and
 // one WM_BUILD_DONE. 1 when started (the caller closes *out_proc and *out_job, the job may be null).
+// A command line longer than 1039 characters is refused like a program that cannot start.
 int start_setup(const wchar_t *args, HWND owner, HANDLE *out_proc, HANDLE *out_job);
-char *run_capture(const wchar_t *command);  // all output (free it), null on failure or non-zero exit
+// All output (free it); null on failure, on a non-zero exit, and for a command longer than 1039
+// characters, which is never run.
+char *run_capture(const wchar_t *command);
 void log_append(HWND edit, const wchar_t *text);
 
 // ---- build view (buildview.cpp) ----

@@ -51,6 +51,13 @@ static int32_t translate(glslang_stage_t gstage, const char *source, uint32_t **
                          size_t *out_word_count, char *error_buffer, size_t error_buffer_size,
                          glslang_shader_t **shader_out, glslang_program_t **program_out)
 {
+    // glslang_shader_create would refuse it too, but only after printing on standard output,
+    // which for the game is the log that users send with a report.
+    if (!source) {
+        report(error_buffer, error_buffer_size, "glslang_shader_create failed");
+        return 0;
+    }
+
     glslang_input_t input = {};
     input.language = GLSLANG_SOURCE_GLSL;
     input.stage = gstage;
@@ -132,8 +139,13 @@ extern "C" int32_t trov_glsl_to_spirv(int32_t stage, const char *source, uint32_
     glslang_shader_t *shader = nullptr;
     glslang_program_t *program = nullptr;
     int32_t result;
-    // No C++ exception may reach a C caller: one from glslang (out of memory)
-    // turns into a failed call that returns nothing.
+    // No C++ exception may reach a C caller: one thrown inside glslang (the C++
+    // runtime's out of memory) becomes a failed call that returns nothing. That is
+    // all the catch gives. glslang and SPIRV-Tools are built without exception
+    // tables, so the exception passes their frames without running any of their
+    // cleanups: what they allocated in this call leaks, and state they were
+    // changing stays as it was left (thrown while glslang sets up its built-in
+    // symbols, its global lock stays taken and later calls wait for it forever).
     try {
         result = translate(gstage, source, out_words, out_word_count, error_buffer,
                            error_buffer_size, &shader, &program);

@@ -13,8 +13,8 @@ int mul_div(int a, int b, int c);
 int dpi_parse(const wchar_t *value);
 // lowers dpi to the largest layout DPI at which a client of cw x ch (at 96 DPI) fits availw x availh
 int dpi_fit(int dpi, int availw, int availh, int cw, int ch);
-// "--build" anywhere in the command line, case-sensitive
-int has_build_flag(const wchar_t *cmdline);
+// "--build" anywhere in the arguments (never the program's own path), case-sensitive
+int has_build_flag(const wchar_t *args);
 // the band of a pw x ph picture that becomes the banner
 void banner_band(int pw, int ph, int *top, int *height);
 // eases the lower rows of a 32-bit top-down picture (B, G, R, x per pixel) into the background
@@ -272,9 +272,9 @@ void idx_free(mods_index *x);
 void mods_item_text(const mod_entry *e, wchar_t *out, size_t cap);
 // The value of "mods" in the text of setup_state.json, or "none" (out: 80 bytes).
 void mods_built_value(const char *text, char *out);
-// The tree command line (out: 1040 units).
-void mods_cmdline(wchar_t *out, size_t cap, const wchar_t *python, const wchar_t *root, const wchar_t *modsdir,
-                  int has_target, const wchar_t *modsini);
+// The tree command line (out: 1040 units); 0, with out emptied, when it does not fit.
+int mods_cmdline(wchar_t *out, size_t cap, const wchar_t *python, const wchar_t *root, const wchar_t *modsdir,
+                 int has_target, const wchar_t *modsini);
 
 // A key of config\mods.ini or of a profile, in the form compared with an entry's (dst: 700 bytes).
 void mods_norm(const char *src, char *dst);

@@ -49,9 +49,9 @@ int dpi_fit(int dpi, int availw, int availh, int cw, int ch)
     return dpi;
 }
 
-int has_build_flag(const wchar_t *cmdline)
+int has_build_flag(const wchar_t *args)
 {
-    return cmdline && wcsstr(cmdline, L"--build") != 0;
+    return args && wcsstr(args, L"--build") != 0;
 }
 
 void banner_band(int pw, int ph, int *top, int *height)

@@ -462,6 +462,42 @@ TEST(ModsWindow, ToolCommandLine)
     EXPECT_EQ(runs[1].cmdline, fixture::quote(py) + tail + L" " + fixture::quote(p.at(L"targets\\exefs\\main")) + ini);
 }
 
+// With the game's program present the tool's command line takes five times the root and 109
+// more characters; its buffer holds 1039. One more character and the command would lose the end
+// of its "--ini=" path: it is refused rather than run cut, and the window says the tool failed.
+TEST(ModsWindow, ToolCommandTooLongIsNeverRun)
+{
+    struct row {
+        size_t root;  // characters of the project root
+        bool runs;
+    } const k_rows[] = {{186, true}, {187, false}};
+    for (const row &r : k_rows) {
+        SCOPED_TRACE(r.root);
+        fixture::project base;
+        size_t name = r.root - base.base.size() - 1;
+        ASSERT_LT(name, r.root);
+        fixture::project p(base.base + L"\\" + std::wstring(name, L'q'));
+        ASSERT_EQ(p.root.size(), r.root);
+        std::wstring py = p.install_python();
+        p.sample_mods();
+        p.write(L"targets\\exefs\\main", "program");
+        session s(p);
+        ASSERT_TRUE(open_mods());
+        auto runs = p.records(L"python");
+        if (r.runs) {
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_EQ(runs[0].cmdline.size(), 1039u);
+            EXPECT_EQ(runs[0].args.back(), L"--ini=" + p.at(L"config\\mods.ini"));
+            EXPECT_GT(g_mn, 0);
+            continue;
+        }
+        EXPECT_TRUE(runs.empty()) << "a cut command ran";
+        EXPECT_EQ(g_mn, 0);
+        EXPECT_EQ(text_of(g_mnote),
+                  "scripts\\pchtxt.py tree fall\xc3\xb3: ejec\xc3\xbatalo en una consola para ver por qu\xc3\xa9.");
+    }
+}
+
 TEST(ModsWindow, BuiltSignatureFromTheBuildState)
 {
     fixture::project p;

@@ -188,6 +188,34 @@ TEST(Runner, DriveRootArgumentReachesTheScriptIntact)
     EXPECT_EQ(recs[0].args[4], L"D:\\");
 }
 
+// The command's buffer holds 1039 characters: longer arguments are refused, never run cut.
+TEST(Runner, CommandLongerThanItsBufferIsNeverRun)
+{
+    for (size_t length : {1039, 1040}) {
+        SCOPED_TRACE(length);
+        runner_env e("exit 0");
+        std::wstring head = L"\"" + std::wstring(g_python) + L"\" -u \"" + e.p.root + L"\\scripts\\setup.py\" ";
+        std::wstring args(length - head.size(), L'a');
+        if (length == 1039) {
+            ASSERT_TRUE(e.start(args.c_str()));
+            ASSERT_TRUE(e.finish());
+            std::vector<fixture::standin_record> recs = e.p.records(L"python");
+            ASSERT_EQ(recs.size(), 1u);
+            EXPECT_EQ(recs[0].cmdline, head + args);
+            continue;
+        }
+        drv::msgbox_answer box(TITLE_MSG, IDOK);
+        EXPECT_FALSE(e.start(args.c_str()));
+        ASSERT_TRUE(box.wait());
+        EXPECT_EQ(box.message(), L"No se pudo iniciar scripts\\setup.py.");
+        EXPECT_EQ(e.proc, nullptr);
+        EXPECT_EQ(e.job, nullptr);
+        drv::pump_for(200, loop_msg);
+        EXPECT_TRUE(g_log.done.empty());
+        EXPECT_TRUE(e.p.records(L"python").empty()) << "a cut command ran";
+    }
+}
+
 TEST(Runner, TerminatedJobEndsTheTreeWithCodeOne)
 {
     runner_env e("spawn\nout started\nsleep 60000");
@@ -383,6 +411,32 @@ TEST(RunCapture, GivesUpTenSecondsAfterTheOutputEnds)
     TerminateProcess(h, 1);
     WaitForSingleObject(h, 5000);
     CloseHandle(h);
+}
+
+// The command's buffer holds 1039 characters: a longer command is refused, never run cut.
+TEST(RunCapture, CommandLongerThanItsBufferIsNeverRun)
+{
+    runner_env e("exit 0");
+    e.p.script(L"report.py", "out ran");
+    std::wstring head = L"\"" + std::wstring(g_python) + L"\" -I \"" + e.p.root + L"\\scripts\\report.py\" ";
+    for (size_t length : {1039, 1040}) {
+        SCOPED_TRACE(length);
+        size_t before = e.p.records(L"python").size();
+        std::wstring cmd = head + std::wstring(length - head.size(), L'a');
+        char *got = run_capture(cmd.c_str());
+        std::vector<fixture::standin_record> recs = e.p.records(L"python");
+        if (length == 1039) {
+            ASSERT_NE(got, nullptr);
+            EXPECT_STREQ(got, "ran\n");
+            free(got);
+            ASSERT_EQ(recs.size(), before + 1);
+            EXPECT_EQ(recs.back().cmdline, cmd);
+            continue;
+        }
+        EXPECT_EQ(got, nullptr);
+        free(got);
+        EXPECT_EQ(recs.size(), before) << "a cut command ran";
+    }
 }
 
 namespace {

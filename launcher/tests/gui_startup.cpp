@@ -1,6 +1,7 @@
-// Start-up steps that read real folders and the environment: interpreter search and the
-// cleared game variables.
+// Start-up steps that read real folders and the environment: interpreter search, the
+// cleared game variables and a program path too long for its buffer.
 #include "tarnwick.h"
+#include "driver.h"
 #include "project.h"
 
 #include <gtest/gtest.h>
@@ -60,4 +61,41 @@ TEST(GameVariables, TwelveAreClearedOthersKept)
     for (const wchar_t *v : k_cleared)
         EXPECT_EQ(GetEnvironmentVariableW(v, buf, 64), 0u) << fixture::utf8(v);
     EXPECT_GT(GetEnvironmentVariableW(L"TROV_FONTS", buf, 64), 0u) << "the game start sets this one itself";
+}
+
+// The program's own path as the system gives it when it does not fit the buffer: cut, with
+// the buffer's size as the result.
+namespace {
+extern "C" void *__imp_GetModuleFileNameW;
+
+DWORD WINAPI long_module_path(HMODULE, LPWSTR out, DWORD size)
+{
+    std::wstring path = L"C:\\" + std::wstring(244, L'c') + L"\\Tarnwick.exe";  // 260 characters
+    wcsncpy(out, path.c_str(), size - 1);
+    out[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+}
+
+void swap_module_path(void *to)
+{
+    DWORD old;
+    VirtualProtect(&__imp_GetModuleFileNameW, sizeof(void *), PAGE_READWRITE, &old);
+    __imp_GetModuleFileNameW = to;
+    VirtualProtect(&__imp_GetModuleFileNameW, sizeof(void *), old, &old);
+}
+}  // namespace
+
+TEST(ProgramPath, TooLongIsSaidBeforeEnding)
+{
+    drv::msgbox_answer box(TITLE_MSG, IDOK, 10000);
+    void *real = __imp_GetModuleFileNameW;
+    swap_module_path((void *)long_module_path);
+    int code = tarnwick_main(L"", SW_SHOW);
+    swap_module_path(real);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(box.wait(10000)) << "ended with nothing on screen";
+    EXPECT_EQ(box.message(), L"La ruta de la carpeta de Tarnwick es demasiado larga: mu\u00e9vela a una ruta "
+                             L"m\u00e1s corta.");
+    EXPECT_EQ(g_main, nullptr) << "no window opens";
 }

@@ -302,17 +302,22 @@ TEST(ModsTree, CommandLine)
     const wchar_t *py = L"C:\\Juegos de Jos\u00e9\\deps\\python\\python.exe", *root = L"C:\\Juegos de Jos\u00e9",
                   *mods = L"C:\\Juegos de Jos\u00e9\\mods", *ini = L"C:\\Juegos de Jos\u00e9\\config\\mods.ini";
     wchar_t out[1040];
-    mods_cmdline(out, 1040, py, root, mods, 1, ini);
+    EXPECT_EQ(mods_cmdline(out, 1040, py, root, mods, 1, ini), 1);
     EXPECT_EQ(u8(out), u8(L"\"C:\\Juegos de Jos\u00e9\\deps\\python\\python.exe\" -I \"C:\\Juegos de Jos\u00e9\\scripts"
                           L"\\pchtxt.py\" tree \"C:\\Juegos de Jos\u00e9\\mods\" \"C:\\Juegos de Jos\u00e9\\targets"
                           L"\\exefs\\main\" \"--ini=C:\\Juegos de Jos\u00e9\\config\\mods.ini\""));
-    mods_cmdline(out, 1040, py, root, mods, 0, ini);
+    EXPECT_EQ(mods_cmdline(out, 1040, py, root, mods, 0, ini), 1);
     EXPECT_EQ(u8(out), u8(L"\"C:\\Juegos de Jos\u00e9\\deps\\python\\python.exe\" -I \"C:\\Juegos de Jos\u00e9\\scripts"
                           L"\\pchtxt.py\" tree \"C:\\Juegos de Jos\u00e9\\mods\"  \"--ini=C:\\Juegos de Jos\u00e9"
                           L"\\config\\mods.ini\""));
-    std::wstring longroot(600, L'r');
-    mods_cmdline(out, 1040, py, longroot.c_str(), longroot.c_str(), 1, ini);
-    EXPECT_EQ(wcslen(out), 1039u);
+    // Never cut: a command of 1039 units fits, one of 1040 is refused and leaves nothing.
+    size_t shortest = wcslen(out);
+    for (size_t extra : {0, 1}) {
+        std::wstring longmods = std::wstring(mods) + std::wstring(1039 - shortest + extra, L'm');
+        wmemset(out, L'X', 1040);
+        EXPECT_EQ(mods_cmdline(out, 1040, py, root, longmods.c_str(), 0, ini), extra ? 0 : 1) << extra;
+        EXPECT_EQ(wcslen(out), extra ? 0u : 1039u) << extra;
+    }
 }
 
 TEST(ModsText, StepLines)

@@ -49,15 +49,6 @@ TEST(MulDiv, RoundsToNearest)
     EXPECT_EQ(mul_div(1, 1, 0), -1);
 }
 
-TEST(BuildFlag, CaseSensitiveSubstring)
-{
-    EXPECT_TRUE(has_build_flag(L"Tarnwick.exe --build"));
-    EXPECT_TRUE(has_build_flag(L"Tarnwick.exe x--buildy"));
-    EXPECT_FALSE(has_build_flag(L"Tarnwick.exe --BUILD"));
-    EXPECT_FALSE(has_build_flag(L"Tarnwick.exe -build"));
-    EXPECT_FALSE(has_build_flag(nullptr));
-}
-
 TEST(BannerBand, CentredAt45PercentAndCut)
 {
     struct row {

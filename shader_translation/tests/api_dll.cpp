@@ -1,5 +1,7 @@
-// Loads trov_glslang.dll by name, as the game does, and resolves its exports by name.
+// Loads trov_glslang.dll by name, as the game does, and resolves its exports by name; runs a
+// child program the Windows way.
 #include "api.h"
+#include "support.h"
 
 #include <windows.h>
 
@@ -24,4 +26,48 @@ const trov_api &api()
         return r;
     }();
     return a;
+}
+
+std::string run_beside(const char *name, int *code)
+{
+    *code = -1;
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return std::string();
+    std::wstring cmd(path, n);
+    cmd.resize(cmd.find_last_of(L'\\') + 1);
+    for (const char *c = name; *c; c++)
+        cmd += (wchar_t)*c;
+    cmd = L"\"" + cmd + L".exe\"";
+
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE rd, wr;
+    if (!CreatePipe(&rd, &wr, &sa, 0))
+        return std::string();
+    SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si;
+    ZeroMemory(&si, sizeof si);
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = wr;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi;
+    BOOL started = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(wr);
+    std::string out;
+    if (started) {
+        char buf[4096];
+        DWORD got;
+        while (ReadFile(rd, buf, sizeof buf, &got, nullptr) && got)
+            out.append(buf, got);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD exit_code;
+        if (GetExitCodeProcess(pi.hProcess, &exit_code))
+            *code = (int)exit_code;
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    CloseHandle(rd);
+    return out;
 }

@@ -131,13 +131,23 @@ TEST(glslang_failures, link_error_gives_the_program_log)
         << o.text;
 }
 
-TEST(glslang_failures, null_source_is_refused_by_shader_create)
+TEST(glslang_failures, null_source_is_refused)
 {
     outcome o = compile(0, nullptr);
     EXPECT_EQ(o.result, 0);
     EXPECT_TRUE(o.words_null);
     EXPECT_EQ(o.count, 0u);
     EXPECT_EQ(o.text, "glslang_shader_create failed");
+}
+
+// The game's standard output is the log that users send with a report: the refusal of a null
+// source is told in the caller's buffer only. The call runs in a child whose output is read.
+TEST(glslang_failures, null_source_prints_nothing)
+{
+    int code = -1;
+    std::string out = run_beside("trov_glslang_null_source", &code);
+    EXPECT_EQ(code, 0) << "the child's call was not refused as it should be";
+    EXPECT_EQ(out, "");
 }
 
 TEST(glslang_failures, invalid_module_is_returned_with_the_validator_findings)

@@ -1,4 +1,4 @@
-// What the shader tests share: calling the exports and the shader files.
+// What the shader tests share: calling the exports, the shader files and a child program.
 #pragma once
 
 #include <cstddef>
@@ -22,3 +22,8 @@ struct outcome {
 // One call with an error buffer of buffer_size bytes; the words are copied out
 // and released with trov_spirv_free.
 outcome compile(int32_t stage, const char *source, size_t buffer_size = 65536);
+
+// Runs the program named (no extension) from this test's own folder with its standard output
+// on a pipe; returns everything it wrote there, and its exit code in *code (-1 when it could
+// not be run).
+std::string run_beside(const char *name, int *code);

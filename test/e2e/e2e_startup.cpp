@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 const wchar_t k_build_title[] = L"Olvenar Tarnwick";
@@ -28,6 +30,7 @@ TEST(Startup, ViewChoiceFollowsTheProjectFolder)
         const wchar_t *subdir;  // where the program lies below the root, or null
         const wchar_t *args;
         const wchar_t *title;
+        const wchar_t *folder = nullptr;  // the root's own name, when not the usual one
     } const k_rows[] = {
         {"not built yet", true, none, nullptr, L"", k_build_title},
         {"built", true, all, nullptr, L"", k_settings_title},
@@ -38,10 +41,19 @@ TEST(Startup, ViewChoiceFollowsTheProjectFolder)
         {"no build script: settings whatever is missing", false, none, nullptr, L"--build", k_settings_title},
         {"program one folder down takes the parent as root", true, all, L"bin", L"--build", k_build_title},
         {"parent root, built", true, all, L"bin", L"", k_settings_title},
+        {"the flag in the folder's name is no argument", true, all, nullptr, L"", k_settings_title,
+         L"Quillmere--build2"},
+        {"the flag as an argument in such a folder", true, all, nullptr, L"--build", k_build_title,
+         L"Quillmere--build2"},
     };
     for (const row &r : k_rows) {
         SCOPED_TRACE(r.what);
-        fixture::project p;
+        fixture::project base;
+        // A root of another name lies in the usual one's folder, and goes with it.
+        std::unique_ptr<fixture::project> named;
+        if (r.folder)
+            named.reset(new fixture::project(base.base + L"\\" + r.folder));
+        const fixture::project &p = named ? *named : base;
         if (!r.script)
             DeleteFileW(p.at(L"scripts\\setup.py").c_str());
         if (r.built != none)
