@@ -109,7 +109,7 @@ int hdr_check(int white, int peak);
 // (600 bytes) and 1 is returned; 0 when there is none
 int hdr_last(FILE *f, char *out);
 
-// ---- runner: output lines, argument quoting, posting (runner_logic.cpp) ----
+// ---- runner: output lines, argument quoting, posting, the log limit (runner_logic.cpp) ----
 
 enum { line_max = 8191 };  // bytes of one output line; longer lines are cut into pieces of this size
 struct line_acc {
