@@ -49,14 +49,14 @@ static HWND g_qowner;
 static int g_relaying;  // a turn runs (an owner that pumps messages must not start another)
 enum { WM_RELAY = WM_APP + 20, relay_lines = 0, relay_flush = 1 };
 
-// Text waiting for log_append's next write to its edit.
+// Lines waiting for log_append's next write to its edit, each with its CR LF, and the cut that
+// write makes at the front of the edit's text.
 static HWND g_logedit;
 static wchar_t *g_logq;
 static size_t g_logn, g_logcap;
+static log_batch g_logb;
 static DWORD g_logt, g_logcost;  // when the edit was last written, and how long that took
 static UINT_PTR g_logtimer;      // writes what waits once the lines pause
-static const size_t k_logmax = 200000;   // the edit's text is cut in half above this
-static const size_t k_logwait = 100000;  // text waiting beyond this loses its older half
 static const DWORD k_logpause = 250;
 
 static void log_flush();
@@ -397,17 +397,18 @@ char *run_capture(const wchar_t *command)
     return buf;
 }
 
-static void log_write(HWND edit, const wchar_t *text)
+// Cuts the first cut characters, then adds text and, when given, more.
+static void log_write(HWND edit, size_t cut, const wchar_t *text, const wchar_t *more)
 {
-    int n = GetWindowTextLengthW(edit);
-    if (n > (int)k_logmax) {
-        SendMessageW(edit, EM_SETSEL, 0, n / 2);
+    if (cut) {
+        SendMessageW(edit, EM_SETSEL, 0, (LPARAM)cut);
         SendMessageW(edit, EM_REPLACESEL, FALSE, (LPARAM)L"");
-        n = GetWindowTextLengthW(edit);
     }
+    int n = GetWindowTextLengthW(edit);
     SendMessageW(edit, EM_SETSEL, n, n);
     SendMessageW(edit, EM_REPLACESEL, FALSE, (LPARAM)text);
-    SendMessageW(edit, EM_REPLACESEL, FALSE, (LPARAM)L"\r\n");
+    if (more)
+        SendMessageW(edit, EM_REPLACESEL, FALSE, (LPARAM)more);
 }
 
 static void CALLBACK log_tick(HWND, UINT, UINT_PTR, DWORD)
@@ -426,16 +427,17 @@ static void log_flush()
     g_logq[g_logn] = 0;
     g_logn = 0;
     DWORD t0 = GetTickCount();
-    log_write(g_logedit, g_logq);
+    log_write(g_logedit, g_logb.cut, g_logq, 0);
     g_logt = GetTickCount();
     g_logcost = g_logt - t0;
 }
 
-// Keeps text waiting for the edit. A flood of more than the edit keeps loses its older half here
-// already, as the edit would lose it at its next writes.
+// Adds a line to what waits for the edit. The edit's limit is applied line by line as it would
+// be to the edit itself, so the write leaves what writing each line at once would have left;
+// the waiting text loses its front when that rule would cut into it, and so stays bounded.
 static int log_queue(HWND edit, const wchar_t *text)
 {
-    size_t n = wcslen(text), need = g_logn + 2 + n + 1;
+    size_t n = wcslen(text), need = g_logn + n + 2 + 1;
     if (need > g_logcap) {
         size_t cap = need * 2;
         wchar_t *q = (wchar_t *)realloc(g_logq, cap * sizeof *q);
@@ -444,18 +446,19 @@ static int log_queue(HWND edit, const wchar_t *text)
         g_logq = q;
         g_logcap = cap;
     }
-    if (g_logn) {
-        g_logq[g_logn++] = L'\r';
-        g_logq[g_logn++] = L'\n';
+    if (!g_logn) {
+        g_logedit = edit;
+        log_begin(&g_logb, (size_t)GetWindowTextLengthW(edit));
+    }
+    size_t gone = log_line(&g_logb, n);
+    if (gone) {
+        wmemmove(g_logq, g_logq + gone, g_logn - gone);
+        g_logn -= gone;
     }
     wmemcpy(g_logq + g_logn, text, n);
     g_logn += n;
-    g_logedit = edit;
-    if (g_logn > k_logwait) {
-        size_t cut = g_logn / 2;
-        wmemmove(g_logq, g_logq + cut, g_logn - cut);
-        g_logn -= cut;
-    }
+    g_logq[g_logn++] = L'\r';
+    g_logq[g_logn++] = L'\n';
     return 1;
 }
 
@@ -467,15 +470,18 @@ static int log_queue(HWND edit, const wchar_t *text)
 // before the run's end is posted. Any other call writes at once, after what is waiting.
 void log_append(HWND edit, const wchar_t *text)
 {
-    if (g_logn && (g_logedit != edit || !g_relaying))
+    if (g_logn && g_logedit != edit)
         log_flush();
-    if (!g_relaying) {
-        log_write(edit, text);
+    if (!log_queue(edit, text)) {  // no room to gather: what waits goes first, then this line alone
+        log_flush();
+        log_batch b;
+        log_begin(&b, (size_t)GetWindowTextLengthW(edit));
+        log_line(&b, wcslen(text));
+        log_write(edit, b.cut, text, L"\r\n");
         return;
     }
-    if (!log_queue(edit, text)) {
+    if (!g_relaying) {
         log_flush();
-        log_write(edit, text);
         return;
     }
     DWORD wait = g_logcost * 4 > k_logpause ? g_logcost * 4 : k_logpause;

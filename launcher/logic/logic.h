@@ -115,7 +115,7 @@ int hdr_check(int white, int peak);
 // (600 bytes) and 1 is returned; 0 when there is none
 int hdr_last(FILE *f, char *out);
 
-// ---- runner: output lines, argument quoting, posting (runner_logic.cpp) ----
+// ---- runner: output lines, argument quoting, posting, the log limit (runner_logic.cpp) ----
 
 enum { line_max = 8191 };  // bytes of one output line; longer lines are cut into pieces of this size
 struct line_acc {
@@ -134,6 +134,22 @@ size_t arg_quote(wchar_t *out, size_t cap, const wchar_t *arg);
 // Posts through post until it succeeds; after a failure pauses and tries again while alive holds.
 // Returns 1 when posted, 0 when given up because the receiver is gone.
 int post_retry(int (*post)(void *ctx), int (*alive)(void *ctx), void (*pause)(void *ctx), void *ctx);
+
+// A log edit's limit: before each line, an edit holding more than log_max characters loses the
+// first half of them (rounded down); whatever line the cut falls into loses its beginning.
+enum { log_max = 200000 };
+// Lines gathered for one write of a log edit, cut as that rule would cut them line by line: the
+// write first removes the edit's first cut characters, then adds the waiting text.
+struct log_batch {
+    size_t kept;  // the edit's last characters that stay
+    size_t cut;   // the edit's first characters that go
+    size_t len;   // what the edit holds after the write: kept, then the waiting text
+};
+// A batch for an edit holding held characters, with nothing waiting yet.
+void log_begin(log_batch *b, size_t held);
+// A line of n characters joins the waiting text with its CR LF, after the rule's cut, which takes
+// the edit's characters first. Returns how many characters go from the front of the waiting text.
+size_t log_line(log_batch *b, size_t n);
 
 // ---- build view: steps, progress, dump folder, compile.log, texts (build_logic.cpp) ----
 

@@ -75,3 +75,25 @@ int post_retry(int (*post)(void *ctx), int (*alive)(void *ctx), void (*pause)(vo
     }
     return 1;
 }
+
+void log_begin(log_batch *b, size_t held)
+{
+    b->kept = held;
+    b->cut = 0;
+    b->len = held;
+}
+
+size_t log_line(log_batch *b, size_t n)
+{
+    size_t gone = 0;
+    if (b->len > log_max) {
+        size_t half = b->len / 2;
+        size_t edit = half < b->kept ? half : b->kept;
+        b->kept -= edit;
+        b->cut += edit;
+        b->len -= half;
+        gone = half - edit;
+    }
+    b->len += n + 2;
+    return gone;
+}

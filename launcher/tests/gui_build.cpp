@@ -2,11 +2,13 @@
 // setup_state.json, dropped folders, and builds by the Python stand-in from start to either end.
 #include "tarnwick.h"
 #include "driver.h"
+#include "log_rule.h"
 #include "project.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -375,6 +377,117 @@ TEST_F(bview, ExitZeroWithoutGameDllFails)
     ASSERT_TRUE(pump_until([&] { return text(405) == L"again\r\n"; }));
     release(L"go");
     ASSERT_TRUE(pump_until([&] { return !building(); }));
+}
+
+namespace {
+
+// Every change of the build log: its text whenever a replacement ending in a line break (the end
+// of a write) has gone in, and the most it held at any moment.
+WNDPROC g_log_proc;
+std::vector<std::wstring> g_log_writes;
+size_t g_log_most;
+
+LRESULT CALLBACK log_watch(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    LRESULT r = CallWindowProcW(g_log_proc, w, m, wp, lp);
+    if (m == EM_REPLACESEL) {
+        g_log_most = std::max(g_log_most, (size_t)GetWindowTextLengthW(w));
+        std::wstring put = (const wchar_t *)lp;
+        if (!put.empty() && put.back() == L'\n')
+            g_log_writes.push_back(drv::text(w));
+    }
+    return r;
+}
+
+// The lines of a script's output, as the runner posts them (none here is longer than a piece).
+std::vector<std::wstring> lines_of(const std::string &out)
+{
+    std::vector<std::wstring> lines;
+    size_t at = 0;
+    for (size_t lf; (lf = out.find('\n', at)) != std::string::npos; at = lf + 1)
+        lines.push_back(fixture::wide(out.substr(at, lf - at)));
+    if (at < out.size())
+        lines.push_back(fixture::wide(out.substr(at)));
+    return lines;
+}
+
+std::string flood_out(int n, size_t width)
+{
+    std::string out;
+    for (int k = 1; k <= n; k++) {
+        std::string line = std::to_string(k) + " ";
+        line.resize(width, 'x');
+        out += line + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+// However fast the lines come, after every write the log holds what appending them one at a time
+// would leave (before each line, more than 200,000 characters lose their first half): a burst
+// below the limit whole, and of a flood an unbroken tail.
+TEST_F(bview, LogAfterEveryWriteIsWhatTheLineByLineLimitLeaves)
+{
+    std::string varied = "\\n\xc3\xa9\\n1234567\\n" + std::string(80, 'b') + "\\n" + std::string(333, 'c') + "\\n";
+    for (int i = 0; i < 1250; i++)
+        varied += "\xc3\xb1" "d";
+    varied += "\\n" + std::string(8000, 'e') + "\\n\xf0\x9f\x98\x80 fin" + std::string(34, 'f') + "\\n";
+    std::string pattern;  // the same without escapes, as the script writes it
+    for (size_t i = 0; i < varied.size(); i++)
+        pattern += varied.compare(i, 2, "\\n") ? varied[i] : (i++, '\n');
+    const size_t fill = pattern.size() * 15 + 200;  // ends inside a line, which the next part goes on
+    std::string fill_out;
+    for (size_t i = 0; i < fill; i++)
+        fill_out += pattern[i % pattern.size()];
+    struct row {
+        const char *name;
+        std::string scenario, out;
+    } k_rows[] = {
+        {"a burst of 150,000 characters", "flood 1500 98", flood_out(1500, 98)},
+        {"a flood of 915,000 characters in six parts", "", ""},
+        {"lines of varied lengths in four parts", "", ""},
+    };
+    // Parts with pauses between them: the log is written several times, each write cutting into
+    // what the ones before left.
+    for (int i = 0; i < 6; i++) {
+        k_rows[1].scenario += "flood 5000 " + std::to_string(26 + i) + "\nsleep 300\n";
+        k_rows[1].out += flood_out(5000, 26 + i);
+    }
+    for (int i = 0; i < 4; i++) {
+        k_rows[2].scenario += "fill " + std::to_string(fill) + " " + varied + "\nsleep 300\n";
+        k_rows[2].out += fill_out;
+    }
+    open();
+    type(dump);
+    g_log_proc = (WNDPROC)SetWindowLongPtrW(ctl(405), GWLP_WNDPROC, (LONG_PTR)log_watch);
+    for (const row &r : k_rows) {
+        SCOPED_TRACE(r.name);
+        log_rule rule;
+        for (const std::wstring &l : lines_of(r.out))
+            rule.line(l);
+        g_log_writes.clear();
+        g_log_most = 0;
+        p->script(L"setup.py", r.scenario);
+        press(402);
+        ASSERT_TRUE(building());
+        ASSERT_TRUE(pump_until([&] { return !building(); }, 120000));
+        ASSERT_FALSE(g_log_writes.empty());
+        EXPECT_TRUE(text(405) == rule.log) << text(405).size() << " characters, " << rule.log.size() << " wanted";
+        size_t at = 0;  // the line the last write reached
+        for (size_t k = 0; k < g_log_writes.size(); k++) {
+            const std::wstring &t = g_log_writes[k];
+            while (at < rule.len.size() &&
+                   !(rule.len[at] == t.size() && rule.all.compare(rule.from[at], t.size(), t) == 0))
+                at++;
+            if (at == rule.len.size()) {
+                ADD_FAILURE() << "write " << k << " of " << g_log_writes.size() << " (" << t.size()
+                              << " characters) is no log the rule leaves";
+                break;
+            }
+        }
+        EXPECT_LE(g_log_most, *std::max_element(rule.len.begin(), rule.len.end()));
+    }
 }
 
 TEST_F(bview, GoodBuildSwitchesToTheSettingsView)
