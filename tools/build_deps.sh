@@ -2,7 +2,10 @@
 # Builds static MinGW-w64 (UCRT) libraries of glslang and SPIRV-Tools from
 # Debian's source packages, at the versions of the installed glslang-tools and
 # spirv-tools, so the DLL generates the same words as Debian's glslangValidator.
-# The result is cached outside the clone, keyed by those versions.
+# The result is cached outside the clone, keyed by those versions, in
+# $TARNWICK_DEPS_CACHE, else ${XDG_CACHE_HOME:-$HOME/.cache}/tarnwick-deps
+# (/var/cache/tarnwick-deps for root). Only the apt steps need root: anyone
+# else runs them through sudo, and downloads and builds as themselves.
 #
 #   tools/build_deps.sh            build when the cache entry is missing
 #   tools/build_deps.sh --prefix   print the install prefix and stop
@@ -11,7 +14,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cmake_dir=$(cd "$here/../cmake" && pwd)
 toolchain="$cmake_dir/mingw-w64.cmake"
-cache_root=${TARNWICK_DEPS_CACHE:-/var/cache/tarnwick-deps}
+if [ "$(id -u)" = 0 ]; then
+    sudo_=""
+    cache_root=${TARNWICK_DEPS_CACHE:-/var/cache/tarnwick-deps}
+else
+    sudo_=sudo
+    cache_root=${TARNWICK_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarnwick-deps}
+fi
 
 srcver() {
     local v
@@ -58,14 +67,15 @@ echo "build_deps.sh: building glslang $glslang_ver and SPIRV-Tools $spvtools_ver
 # apt-get source needs a deb-src twin of the machine's own Debian entries.
 if ! apt-get source --print-uris "glslang=$glslang_ver" >/dev/null 2>&1; then
     sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-        > /etc/apt/sources.list.d/tarnwick-src.sources
-    apt-get update -qq
+        | $sudo_ tee /etc/apt/sources.list.d/tarnwick-src.sources >/dev/null
+    $sudo_ apt-get update -qq
 fi
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/tarnwick-deps.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-# The work folder is root's own: download as root rather than as apt's sandbox user.
+# Root's apt would download as its sandbox user, who cannot write to the work folder;
+# anyone else's downloads as themselves anyway.
 apt-get source -qq -o APT::Sandbox::User=root "glslang=$glslang_ver" "spirv-tools=$spvtools_ver" >/dev/null
 glslang_src=$(find "$work" -maxdepth 1 -type d -name 'glslang-*' | head -n1)
 spvtools_src=$(find "$work" -maxdepth 1 -type d -name 'spirv-tools-*' | head -n1)

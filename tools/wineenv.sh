@@ -6,12 +6,17 @@ wine_start() {
   local want_xvfb=$1
   export LANG=C.UTF-8 LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   if [ "$want_xvfb" = 1 ] || [ -z "${DISPLAY:-}" ]; then
-    local n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb takes a free display itself and names it once it accepts connections: runs
+    # started side by side (by any user) never end up sharing one display.
+    local named
+    named=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$named" >/dev/null 2>&1 &
     TARNWICK_XVFB=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 100); do [ -s "$named" ] && break; sleep 0.1; done
+    DISPLAY=":$(cat "$named")"
+    rm -f "$named"
+    [ "$DISPLAY" != ":" ] || { echo "wineenv.sh: Xvfb did not start" >&2; return 1; }
+    export DISPLAY
   fi
   WINEPREFIX=$(mktemp -d /tmp/tarnwick-wine.XXXXXX)
   export WINEPREFIX

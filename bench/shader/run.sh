@@ -1,6 +1,6 @@
 #!/bin/bash
 # Shader library benchmark: needs built out/native and out/mingw trees
-# (TARNWICK_OUT names another folder holding both).
+# (TARNWICK_OUT names another folder holding both), built where the corpus was found.
 #   bench/shader/run.sh [rounds]
 # Prints the native library against direct glslang calls, the DLL under Wine against
 # one glslangValidator process per shader, and thread scaling in both.
@@ -11,7 +11,7 @@ out=${TARNWICK_OUT:-$root/out}
 native="$out/native/bench/shader/bench_shader_native"
 dll="$out/mingw/bench/shader/bench_shader_dll.exe"
 for f in "$native" "$dll"; do
-  [ -x "$f" ] || { echo "run.sh: $f is missing; build the trees first (tools/build.sh)" >&2; exit 1; }
+  [ -x "$f" ] || { echo "run.sh: $f is missing; build the trees first (tools/build.sh), which needs the corpus for it" >&2; exit 1; }
 done
 
 echo "== native"

@@ -62,6 +62,7 @@ bool exists(const std::wstring &p)
     return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+#ifdef TARNWICK_CORPUS
 std::vector<std::wstring> corpus_files()
 {
     std::vector<std::wstring> out;
@@ -81,9 +82,11 @@ std::vector<std::wstring> corpus_files()
     FindClose(h);
     return out;
 }
+#endif
 
 }  // namespace
 
+#ifdef TARNWICK_CORPUS
 TEST(IniFile, CorpusLoadsAndSavesByteForByte)
 {
     std::vector<std::wstring> files = corpus_files();
@@ -101,6 +104,7 @@ TEST(IniFile, CorpusLoadsAndSavesByteForByte)
         EXPECT_FALSE(exists(p + L".tmp"));
     }
 }
+#endif
 
 TEST(IniFile, MissingFileIsCreatedWithItsFolder)
 {

@@ -1,6 +1,7 @@
 // Real shaders: the words must be exactly those of Debian's glslangValidator
 // -V --target-env vulkan1.3 (same glslang and SPIRV-Tools versions), made by
-// make_reference.sh before these tests run.
+// make_reference.sh before these tests run. The corpus's shaders are there only
+// when the build found the corpus; glslang's own test shaders come with the deps.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,13 +12,15 @@
 
 namespace {
 
-const std::string k_corpus = TROV_CORPUS;
 const std::string k_reference = TROV_REFERENCE;
 
 std::string reference_of(const char *set, const std::string &shader)
 {
     return k_reference + "/" + set + "/" + base_name(shader) + ".spv";
 }
+
+#ifdef TROV_CORPUS
+const std::string k_corpus = TROV_CORPUS;
 
 std::string first_line(const std::string &text)
 {
@@ -98,6 +101,7 @@ TEST(corpus, scalar_layout_module_passes_the_library_validation)
     EXPECT_EQ(o.text, "");
     EXPECT_TRUE(o.words == want);
 }
+#endif
 
 #ifdef TROV_GLSLANG_TESTS
 // glslangValidator parses the source in one go; the C interface that the library

@@ -42,7 +42,7 @@ clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-omit-frame-po
     "$b/OGLCompilersDLL/libOGLCompiler.a" "$b/hlsl/libHLSL.a" -lSPIRV-Tools-opt -lSPIRV-Tools \
     -Wl,--end-group -lpthread -o "$work/fuzz_deep"
 
-# Seeds: ours, the shared GLSL corpus and glslang's own test shaders, each behind
+# Seeds: ours, the GLSL corpus (when there is one) and glslang's own test shaders, each behind
 # the two bytes that pick the stage and the error buffer size.
 seeds=$work/seeds
 rm -rf "$seeds"
@@ -53,7 +53,8 @@ prefix_with_stage() {
     case $f in *.vert) s=0 ;; *.frag) s=1 ;; *.comp) s=2 ;; *) return 0 ;; esac
     { printf '%b' "\\x0$s\\xc8"; cat "$f"; } >"$out"
 }
-for f in "$root"/../shared/corpus/glsl/*.* "$root"/../shared/corpus/glsl/*/*.*; do
+corpus=$(cd "$root" && realpath -m "${TARNWICK_CORPUS:-../shared/corpus}")
+for f in "$corpus"/glsl/*.* "$corpus"/glsl/*/*.*; do
     prefix_with_stage "$f" "$seeds/corpus-${f##*/}"
 done
 deps=$("$root/tools/build_deps.sh" --prefix)
