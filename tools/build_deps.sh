@@ -3,9 +3,9 @@
 # Debian's source packages, at the versions of the installed glslang-tools and
 # spirv-tools, so the DLL generates the same words as Debian's glslangValidator.
 # The result is cached outside the clone, keyed by those versions, in
-# $TARNWICK_DEPS_CACHE, else ${XDG_CACHE_HOME:-$HOME/.cache}/tarnwick-deps
-# (/var/cache/tarnwick-deps for root). Only the apt steps need root: anyone
-# else runs them through sudo, and downloads and builds as themselves.
+# $TARNWICK_DEPS_CACHE, else ${XDG_CACHE_HOME:-$HOME/.cache}/tarnwick-deps.
+# Only the apt steps need root: anyone else runs them through sudo, and
+# downloads and builds as themselves.
 #
 #   tools/build_deps.sh            build when the cache entry is missing
 #   tools/build_deps.sh --prefix   print the install prefix and stop
@@ -14,13 +14,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cmake_dir=$(cd "$here/../cmake" && pwd)
 toolchain="$cmake_dir/mingw-w64.cmake"
-if [ "$(id -u)" = 0 ]; then
-    sudo_=""
-    cache_root=${TARNWICK_DEPS_CACHE:-/var/cache/tarnwick-deps}
-else
-    sudo_=sudo
-    cache_root=${TARNWICK_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarnwick-deps}
-fi
+sudo_=""; [ "$(id -u)" = 0 ] || sudo_=sudo
+cache_root=${TARNWICK_DEPS_CACHE:-${XDG_CACHE_HOME:-${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}/.cache}/tarnwick-deps}
 
 srcver() {
     local v
