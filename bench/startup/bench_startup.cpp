@@ -19,7 +19,8 @@ static double painted_after(const std::wstring &exe, const wchar_t *args, const 
     LARGE_INTEGER f, t0, t1;
     QueryPerformanceFrequency(&f);
     std::wstring cmd = L"\"" + exe + L"\" " + args;
-    STARTUPINFOW si = {sizeof si};
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
     PROCESS_INFORMATION pi;
     QueryPerformanceCounter(&t0);
     if (!CreateProcessW(exe.c_str(), &cmd[0], 0, 0, FALSE, 0, 0, dir.c_str(), &si, &pi))
@@ -65,7 +66,7 @@ struct program {
     std::wstring dir;
     const wchar_t *cls;
     int x, y;
-    std::vector<double> ms;
+    std::vector<double> ms = {};
 };
 
 int main(int argc, char **argv)

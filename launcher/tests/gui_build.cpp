@@ -139,8 +139,9 @@ TEST_F(bview, ControlsTextsAndTooltips)
     for (const row &r : k_rows) {
         HWND c = ctl(r.id);
         ASSERT_TRUE(c) << r.id;
-        if (r.text)
+        if (r.text) {
             EXPECT_EQ(drv::text(c), r.text) << r.id;
+        }
         RECT rc;
         GetWindowRect(c, &rc);
         MapWindowPoints(0, w, (POINT *)&rc, 2);
@@ -501,8 +502,9 @@ TEST_F(bview, GoodBuildSwitchesToTheSettingsView)
     EXPECT_FALSE(ctl(420));
     EXPECT_FALSE(ctl(405));
     ASSERT_TRUE(g_play);
-    if (GetActiveWindow() == w)  // tests running side by side may hold the foreground
+    if (GetActiveWindow() == w) {  // tests running side by side may hold the foreground
         EXPECT_EQ(GetFocus(), g_play);
+    }
     std::wstring s = drv::text(g_status), tail = L" s. Listo: pulsa Jugar.";
     EXPECT_EQ(s.substr(0, 19), L"Compilado en 0 min ");
     ASSERT_GT(s.size(), tail.size());

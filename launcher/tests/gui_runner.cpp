@@ -282,20 +282,11 @@ TEST(Runner, NoInterpreterAndNoProgramAreReported)
 // The reader thread cannot be made: the start fails, the suspended child never runs.
 namespace {
 extern "C" void *__imp_CreateThread;
-void *g_real_create_thread;
 
 HANDLE WINAPI failing_create_thread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD)
 {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
-}
-
-void swap_create_thread(void *to)
-{
-    DWORD old;
-    VirtualProtect(&__imp_CreateThread, sizeof(void *), PAGE_READWRITE, &old);
-    __imp_CreateThread = to;
-    VirtualProtect(&__imp_CreateThread, sizeof(void *), old, &old);
 }
 }  // namespace
 
@@ -303,10 +294,9 @@ TEST(Runner, ReaderThreadFailureEndsTheChildAndReportsNoStart)
 {
     runner_env e("out ran\nexit 0");
     drv::msgbox_answer box(TITLE_MSG, IDOK);
-    g_real_create_thread = __imp_CreateThread;
-    swap_create_thread((void *)failing_create_thread);
+    void *real = drv::swap_import(&__imp_CreateThread, (void *)failing_create_thread);
     bool started = e.start();
-    swap_create_thread(g_real_create_thread);
+    drv::swap_import(&__imp_CreateThread, real);
     EXPECT_FALSE(started);
     ASSERT_TRUE(box.wait());
     EXPECT_EQ(box.message(), L"No se pudo iniciar scripts\\setup.py.");

@@ -76,23 +76,14 @@ DWORD WINAPI long_module_path(HMODULE, LPWSTR out, DWORD size)
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return size;
 }
-
-void swap_module_path(void *to)
-{
-    DWORD old;
-    VirtualProtect(&__imp_GetModuleFileNameW, sizeof(void *), PAGE_READWRITE, &old);
-    __imp_GetModuleFileNameW = to;
-    VirtualProtect(&__imp_GetModuleFileNameW, sizeof(void *), old, &old);
-}
 }  // namespace
 
 TEST(ProgramPath, TooLongIsSaidBeforeEnding)
 {
     drv::msgbox_answer box(TITLE_MSG, IDOK, 10000);
-    void *real = __imp_GetModuleFileNameW;
-    swap_module_path((void *)long_module_path);
+    void *real = drv::swap_import(&__imp_GetModuleFileNameW, (void *)long_module_path);
     int code = tarnwick_main(L"", SW_SHOW);
-    swap_module_path(real);
+    drv::swap_import(&__imp_GetModuleFileNameW, real);
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(box.wait(10000)) << "ended with nothing on screen";
     EXPECT_EQ(box.message(), L"La ruta de la carpeta de Tarnwick es demasiado larga: mu\u00e9vela a una ruta "

@@ -158,4 +158,14 @@ void click(HWND button)
     PostMessageW(button, BM_CLICK, 0, 0);
 }
 
+void *swap_import(void **slot, void *to)
+{
+    DWORD old;
+    void *was = *slot;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old);
+    *slot = to;
+    VirtualProtect(slot, sizeof *slot, old, &old);
+    return was;
+}
+
 }  // namespace drv

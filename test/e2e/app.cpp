@@ -53,7 +53,8 @@ bool app::start(const std::wstring &folder, const std::wstring &args, const env_
     std::vector<wchar_t> line(cmd.begin(), cmd.end());
     line.push_back(0);
     std::vector<wchar_t> block = environment(env);
-    STARTUPINFOW si = {sizeof si};
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
     if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
                         block.data(), folder.c_str(), &si, &m_pi))
         return false;
