@@ -262,10 +262,7 @@ int start_setup(const wchar_t *args, HWND owner, HANDLE *out_proc, HANDLE *out_j
                     TITLE_MSG, MB_OK | MB_ICONERROR);
         return 0;
     }
-    // Arguments cut to fit would ask the script for something else: such a run is refused.
-    int n = _snwprintf(cmd, 1040, L"\"%ls\" -u \"%ls\\scripts\\setup.py\"%ls%ls", g_python, g_root,
-                       args[0] ? L" " : L"", args);
-    if (n < 0 || n >= 1040) {
+    if (!setup_cmdline(cmd, 1040, g_python, g_root, args)) {
         MessageBoxW(owner, k_nostart, TITLE_MSG, MB_OK | MB_ICONERROR);
         return 0;
     }

@@ -1,5 +1,5 @@
 // Texts of the game start: the exit line the launcher appends to the game's log and the
-// command lines of the game, its controller tools and the report script.
+// command lines of the game, its controller tools and the project's scripts.
 #include "logic.h"
 
 #include <stdarg.h>
@@ -50,8 +50,7 @@ int exit_line(char *out, size_t n, uint64_t ms, uint32_t code)
     return r;
 }
 
-// Bounded wide formatting that never hands on a cut text: a cut path would name another file.
-static int fit(wchar_t *out, size_t n, const wchar_t *fmt, ...)
+int fit(wchar_t *out, size_t n, const wchar_t *fmt, ...)
 {
     if (!n)
         return 0;
@@ -81,4 +80,9 @@ int tool_cmdline(wchar_t *out, size_t n, const wchar_t *shell, const wchar_t *ti
 int report_cmdline(wchar_t *out, size_t n, const wchar_t *python, const wchar_t *root)
 {
     return fit(out, n, L"\"%ls\" -I \"%ls\\scripts\\report.py\"", python, root);
+}
+
+int setup_cmdline(wchar_t *out, size_t n, const wchar_t *python, const wchar_t *root, const wchar_t *args)
+{
+    return fit(out, n, L"\"%ls\" -u \"%ls\\scripts\\setup.py\"%ls%ls", python, root, args[0] ? L" " : L"", args);
 }

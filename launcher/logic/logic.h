@@ -221,7 +221,10 @@ const char *exit_meaning(uint32_t code);
 // the line appended to the game's log after a run of ms milliseconds, framed by CR LF before
 // and after; returns its length in bytes (no NUL counted), 0 when it does not fit in n
 int exit_line(char *out, size_t n, uint64_t ms, uint32_t code);
-// The command lines below return 1, or 0 with out emptied when the text does not fit in n.
+// Bounded wide formatting that never hands on a cut text (a cut command runs something else, a
+// cut path names another file): 1, or 0 with out emptied when the text does not fit in n.
+int fit(wchar_t *out, size_t n, const wchar_t *fmt, ...);
+// The command lines below return as fit does.
 // the game with its converted program: both paths quoted
 int game_cmdline(wchar_t *out, size_t n, const wchar_t *game, const wchar_t *elf);
 // a console that titles itself, runs the game with a tool flag and waits for a key
@@ -229,6 +232,8 @@ int tool_cmdline(wchar_t *out, size_t n, const wchar_t *shell, const wchar_t *ti
                  const wchar_t *args);
 // the report script, isolated from the user's site packages
 int report_cmdline(wchar_t *out, size_t n, const wchar_t *python, const wchar_t *root);
+// the build script, unbuffered, with args (if any) after a space
+int setup_cmdline(wchar_t *out, size_t n, const wchar_t *python, const wchar_t *root, const wchar_t *args);
 
 // ---- mods: tree protocol, switches file keys, profiles, texts (mods_*.cpp) ----
 

@@ -73,21 +73,12 @@ void mods_item_text(const mod_entry *e, wchar_t *out, size_t cap)
 int mods_cmdline(wchar_t *out, size_t cap, const wchar_t *python, const wchar_t *root, const wchar_t *modsdir,
                  int has_target, const wchar_t *modsini)
 {
-    wbuf b = wopen(out, cap);
-    const wchar_t *const parts[] = {
-        L"\"", python, L"\" -I \"", root, L"\\scripts\\pchtxt.py\" tree \"", modsdir, L"\" ",
-        has_target ? L"\"" : L"", has_target ? root : L"", has_target ? L"\\targets\\exefs\\main\"" : L"",
-        L" \"--ini=", modsini, L"\"",
-    };
-    // A cut command would hand the tool another file to read: none is made.
-    size_t need = 1;
-    for (const wchar_t *s : parts)
-        need += wcslen(s);
-    if (need > cap)
-        return 0;
-    for (const wchar_t *s : parts)
-        add(b, s);
-    return 1;
+    if (has_target)
+        return fit(out, cap,
+                   L"\"%ls\" -I \"%ls\\scripts\\pchtxt.py\" tree \"%ls\" \"%ls\\targets\\exefs\\main\" \"--ini=%ls\"",
+                   python, root, modsdir, root, modsini);
+    return fit(out, cap, L"\"%ls\" -I \"%ls\\scripts\\pchtxt.py\" tree \"%ls\"  \"--ini=%ls\"", python, root,
+               modsdir, modsini);
 }
 
 int mods_step(const wchar_t *line)

@@ -86,6 +86,10 @@ TEST(CommandLines, QuotedAsTheConsoleAndTheGameExpect)
     wchar_t big[1040];
     ASSERT_EQ(report_cmdline(big, 1040, L"C:\\Jos\u00e9\\deps\\python\\python.exe", L"C:\\Jos\u00e9"), 1);
     EXPECT_STREQ(big, L"\"C:\\Jos\u00e9\\deps\\python\\python.exe\" -I \"C:\\Jos\u00e9\\scripts\\report.py\"");
+    ASSERT_EQ(setup_cmdline(big, 1040, L"C:\\Jos\u00e9\\python.exe", L"C:\\Jos\u00e9", L"--dump \"D:\\volcado\""), 1);
+    EXPECT_STREQ(big, L"\"C:\\Jos\u00e9\\python.exe\" -u \"C:\\Jos\u00e9\\scripts\\setup.py\" --dump \"D:\\volcado\"");
+    ASSERT_EQ(setup_cmdline(big, 1040, L"C:\\Jos\u00e9\\python.exe", L"C:\\Jos\u00e9", L""), 1);
+    EXPECT_STREQ(big, L"\"C:\\Jos\u00e9\\python.exe\" -u \"C:\\Jos\u00e9\\scripts\\setup.py\"");
 }
 
 TEST(CommandLines, TextThatDoesNotFitIsRefusedWhole)
@@ -100,5 +104,7 @@ TEST(CommandLines, TextThatDoesNotFitIsRefusedWhole)
     EXPECT_EQ(tool_cmdline(out, 20, L"cmd.exe", L"Probar mando", L"g.exe", L"--pad-test"), 0);
     EXPECT_STREQ(out, L"");
     EXPECT_EQ(report_cmdline(out, 10, L"python.exe", L"C:\\"), 0);
+    EXPECT_STREQ(out, L"");
+    EXPECT_EQ(setup_cmdline(out, 40, L"python.exe", L"C:\\", L"--dump \"D:\\volcado\""), 0);
     EXPECT_STREQ(out, L"");
 }
