@@ -69,6 +69,7 @@ void mods_load()
     g_merr[0] = 0;
     strcpy(g_mwant, "none");
     strcpy(g_mbuilt, "none");
+    g_munread = ini_unreadable(g_modsini);
     read_built();
     g_mloading = 1;
     // A tree that may redraw lays itself out again after every insertion and expansion: with

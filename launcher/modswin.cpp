@@ -129,7 +129,6 @@ static void on_create(HWND w)
     button(L"Actualizar", 438, 566, 84, 34, id_reload);
     g_mapply = button(L"Aplicar", 530, 566, 120, 34, id_apply);
     mmk(L"BUTTON", L"Cerrar", WS_TABSTOP, 658, 566, 82, 34, id_close);
-    g_munread = ini_unreadable(g_modsini);
     mods_load();
 }
 
@@ -320,10 +319,8 @@ static void on_command(int id)
         open_folder();
         break;
     case id_reload:
-        if (!g_mproc) {
-            g_munread = ini_unreadable(g_modsini);
+        if (!g_mproc)
             mods_load();
-        }
         break;
     case id_apply:
         mods_apply();
