@@ -29,7 +29,7 @@ std::wstring env(const wchar_t *name)
 // asks, else OK): its title, text and icon, and how many boxes there were.
 struct box_seen {
     std::wstring title, text;
-    const char *icon;  // "error", "warning", "information", "question" or "none"
+    std::wstring icon;  // "error", "warning", "information", "question" or "none"
     bool asks;         // Yes and No buttons
 };
 
@@ -44,32 +44,13 @@ public:
     const std::vector<box_seen> &seen() const { return s_seen; }
 
 private:
-    static const char *icon_of(HWND box)
-    {
-        struct named {
-            const wchar_t *id;
-            const char *name;
-        } const k_icons[] = {{IDI_ERROR, "error"},
-                             {IDI_WARNING, "warning"},
-                             {IDI_INFORMATION, "information"},
-                             {IDI_QUESTION, "question"}};
-        for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-            if ((GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
-                continue;
-            HICON shown = (HICON)SendMessageW(c, STM_GETICON, 0, 0);
-            for (const named &n : k_icons)
-                if (shown == LoadIconW(0, n.id))
-                    return n.name;
-        }
-        return "none";
-    }
     static LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp)
     {
         HWND w = (HWND)wp;
         wchar_t cls[16];
         if (code == HCBT_ACTIVATE && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770")) {
             bool asks = GetDlgItem(w, IDYES) && GetDlgItem(w, IDNO);
-            s_seen.push_back({drv::text(w), drv::child_text(w, 0xFFFF), icon_of(w), asks});
+            s_seen.push_back({drv::text(w), drv::child_text(w, 0xFFFF), drv::box_icon(w), asks});
             PostMessageW(w, WM_COMMAND, asks ? IDNO : IDOK, 0);
         }
         return CallNextHookEx(s_hook, code, wp, lp);
@@ -86,7 +67,7 @@ void one_box(const box_log &b, const wchar_t *title, const std::wstring &text, c
     ASSERT_EQ(b.seen().size(), 1u);
     EXPECT_EQ(b.seen()[0].title, title);
     EXPECT_EQ(b.seen()[0].text, text);
-    EXPECT_STREQ(b.seen()[0].icon, icon);
+    EXPECT_EQ(fixture::utf8(b.seen()[0].icon), icon);
 }
 
 // The window on a project root; the game stand-in's run ended (killed) at the end.

@@ -15,15 +15,8 @@ static const wchar_t k_note[] =
 static const wchar_t k_none[] =
     L"\u00daltimo arranque: sin registro de HDR (SDR, o el juego a\u00fan no se ha ejecutado desde el launcher).";
 
-class Hdr : public ::testing::Test {
+class Hdr : public tool_test {
 protected:
-    void SetUp() override
-    {
-        launcher.start(0, true);
-        proj = launcher.proj.get();
-    }
-    void TearDown() override { launcher.stop(); }
-
     HWND open()
     {
         hdr_window();
@@ -37,8 +30,6 @@ protected:
     static int mode() { return (int)SendMessageW(ctl(751), CB_GETCURSEL, 0, 0); }
 
     std::string file() const { return proj->read(k_ini); }
-    session launcher;
-    fixture::project *proj = nullptr;
 };
 
 TEST_F(Hdr, LoadingShowsTheStoredValues)

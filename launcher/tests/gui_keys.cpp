@@ -12,15 +12,8 @@ static const wchar_t k_ini[] = L"config\\controllers.ini";
 static const wchar_t k_hint[] =
     L"Haz clic en una casilla y pulsa una tecla o un bot\u00f3n del rat\u00f3n. Supr borra la casilla.";
 
-class Keys : public ::testing::Test {
+class Keys : public tool_test {
 protected:
-    void SetUp() override
-    {
-        launcher.start(0, true);
-        proj = launcher.proj.get();
-    }
-    void TearDown() override { launcher.stop(); }
-
     HWND open()
     {
         keys_window();
@@ -50,8 +43,6 @@ protected:
     }
 
     std::string file() const { return proj->read(k_ini); }
-    session launcher;
-    fixture::project *proj = nullptr;
 };
 
 TEST_F(Keys, EveryKindOfPressIsCapturedThroughTheMessageLoop)

@@ -23,25 +23,6 @@ inline std::vector<std::wstring> &seen()
     return s;
 }
 
-inline const wchar_t *icon_of(HWND box)
-{
-    struct named {
-        const wchar_t *id, *name;
-    } const k_icons[] = {{IDI_ERROR, L"error"},
-                         {IDI_WARNING, L"warning"},
-                         {IDI_INFORMATION, L"information"},
-                         {IDI_QUESTION, L"question"}};
-    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        if ((GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
-            continue;
-        HICON shown = (HICON)SendMessageW(c, STM_GETICON, 0, 0);
-        for (const named &n : k_icons)
-            if (shown == LoadIconW(0, n.id))
-                return n.name;
-    }
-    return L"none";
-}
-
 inline HHOOK &hook()
 {
     static HHOOK h;
@@ -68,7 +49,7 @@ inline LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp)
         const wchar_t *buttons = GetDlgItem(w, IDCANCEL) && GetDlgItem(w, IDYES) ? L"yes-no-cancel"
                                  : GetDlgItem(w, IDYES)                           ? L"yes-no"
                                                                                   : L"ok";
-        std::wstring d = drv::text(w) + L" | " + icon_of(w) + L" | " + buttons +
+        std::wstring d = drv::text(w) + L" | " + drv::box_icon(w) + L" | " + buttons +
                          (GetWindow(w, GW_OWNER) == g_mwin ? L"" : L" | not the mods window's") + L"\n" +
                          drv::child_text(w, 0xFFFF);
         seen().push_back(d);

@@ -3,6 +3,7 @@
 #include "tarnwick.h"
 
 #include "held.h"
+#include "project.h"
 
 #include <gtest/gtest.h>
 
@@ -35,26 +36,13 @@ std::wstring path_of(const wchar_t *rel)
 
 std::string read_file(const std::wstring &p)
 {
-    FILE *f = _wfopen(p.c_str(), L"rb");
-    if (!f)
-        return "<missing>";
     std::string s;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    fclose(f);
-    return s;
+    return fixture::read_file(p, s) ? s : "<missing>";
 }
 
 void write_file(const std::wstring &p, const std::string &bytes)
 {
-    size_t slash = p.rfind(L'\\');
-    CreateDirectoryW(p.substr(0, slash).c_str(), 0);
-    FILE *f = _wfopen(p.c_str(), L"wb");
-    ASSERT_TRUE(f);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    ASSERT_TRUE(fixture::file_write(p, bytes));
 }
 
 bool exists(const std::wstring &p)

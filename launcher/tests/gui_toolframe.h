@@ -95,4 +95,18 @@ public:
     std::unique_ptr<fixture::project> proj;
 };
 
+// Tests of one tool window: each starts with the launcher on a built project.
+class tool_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        launcher.start(0, true);
+        proj = launcher.proj.get();
+    }
+    void TearDown() override { launcher.stop(); }
+
+    session launcher;
+    fixture::project *proj = nullptr;
+};
+
 }  // namespace tools_test

@@ -158,6 +158,25 @@ void click(HWND button)
     PostMessageW(button, BM_CLICK, 0, 0);
 }
 
+const wchar_t *box_icon(HWND box)
+{
+    struct named {
+        const wchar_t *id, *name;
+    } const k_icons[] = {{IDI_ERROR, L"error"},
+                         {IDI_WARNING, L"warning"},
+                         {IDI_INFORMATION, L"information"},
+                         {IDI_QUESTION, L"question"}};
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if ((GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+            continue;
+        HICON shown = (HICON)SendMessageW(c, STM_GETICON, 0, 0);
+        for (const named &n : k_icons)
+            if (shown == LoadIconW(0, n.id))
+                return n.name;
+    }
+    return L"none";
+}
+
 void *swap_import(void **slot, void *to)
 {
     DWORD old;

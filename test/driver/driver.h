@@ -53,6 +53,9 @@ private:
 // Clicks a push button of another thread or process and returns at once.
 void click(HWND button);
 
+// The icon a message box shows: "error", "warning", "information", "question" or "none".
+const wchar_t *box_icon(HWND box);
+
 // Points one of this program's imports (its __imp_ slot) at another function, so a test can
 // make a system call answer as it would in a case the machine cannot produce. Returns what
 // the slot held, to put back.

@@ -83,6 +83,16 @@ HWND app::find(const wchar_t *cls, const wchar_t *title) const
     return drv::find_top(cls, title, m_pi.dwProcessId);
 }
 
+std::wstring app::answer(const wchar_t *caption, int button) const
+{
+    HWND box = 0;
+    if (!drv::wait_until([&] { return (box = find(L"#32770", caption)) && IsWindowVisible(box); }, 15000))
+        return L"<no box>";
+    std::wstring t = drv::child_text(box, 0xFFFF);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), (LPARAM)GetDlgItem(box, button));
+    return t;
+}
+
 app::~app()
 {
     if (!m_pi.hProcess)

@@ -29,8 +29,11 @@ public:
     DWORD exit_code() const;
     HWND main() const { return m_main; }
     DWORD pid() const { return m_pi.dwProcessId; }
-    // The message box with this caption that the launcher shows, answered by button.
+    // A top-level window of the launcher with this class and, when given, this title.
     HWND find(const wchar_t *cls, const wchar_t *title = nullptr) const;
+    // The text of the message box with this caption that the launcher shows, once it shows it
+    // (within 15 s, else "<no box>"), answered by button.
+    std::wstring answer(const wchar_t *caption, int button) const;
 
 private:
     PROCESS_INFORMATION m_pi = {};

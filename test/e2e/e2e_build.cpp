@@ -30,15 +30,6 @@ struct build_app {
         SendMessageW(ctl(400), WM_SETTEXT, 0, (LPARAM)dump.c_str());
         drv::click(ctl(402));
     }
-    std::wstring answer(const wchar_t *caption, int button) const
-    {
-        HWND box = 0;
-        if (!drv::wait_until([&] { return (box = a.find(L"#32770", caption)) && IsWindowVisible(box); }, 15000))
-            return L"<no box>";
-        std::wstring t = drv::child_text(box, 0xFFFF);
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), (LPARAM)GetDlgItem(box, button));
-        return t;
-    }
     // The script's process and the grandchild it started, once it has said so.
     bool tree(HANDLE &child, HANDLE &grandchild)
     {
@@ -123,12 +114,13 @@ TEST(BuildApp, ClosingDuringABuildEndsTheScriptsTree)
     HANDLE child = 0, grandchild = 0;
     ASSERT_TRUE(b.tree(child, grandchild));
     PostMessageW(b.a.main(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(b.answer(L"Tarnwick", IDNO), L"\u00bfDetener la compilaci\u00f3n? Los pasos ya terminados se conservan.");
+    EXPECT_EQ(b.a.answer(L"Tarnwick", IDNO),
+              L"\u00bfDetener la compilaci\u00f3n? Los pasos ya terminados se conservan.");
     Sleep(500);
     EXPECT_FALSE(b.a.wait_exit(0));
     EXPECT_EQ(WaitForSingleObject(child, 0), (DWORD)WAIT_TIMEOUT) << "No: the build goes on";
     PostMessageW(b.a.main(), WM_CLOSE, 0, 0);
-    b.answer(L"Tarnwick", IDYES);
+    b.a.answer(L"Tarnwick", IDYES);
     EXPECT_TRUE(b.a.wait_exit(10000));
     EXPECT_EQ(b.a.exit_code(), 0u);
     EXPECT_TRUE(ended(child));

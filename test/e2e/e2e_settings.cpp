@@ -55,16 +55,6 @@ struct settings_app {
             (LPARAM)&l);
         return l.found;
     }
-    // the launcher's message box with this caption: its text, answered with button
-    std::wstring answer(const wchar_t *caption, int button) const
-    {
-        HWND box = 0;
-        if (!drv::wait_until([&] { return (box = a.find(L"#32770", caption)) && IsWindowVisible(box); }, 15000))
-            return L"<no box>";
-        std::wstring t = drv::child_text(box, 0xFFFF);
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), (LPARAM)GetDlgItem(box, button));
-        return t;
-    }
 };
 
 }  // namespace
@@ -133,7 +123,7 @@ TEST(SettingsApp, ClosingWithAChangeAsks)
         s.click(115);
         EXPECT_TRUE(drv::wait_until([&] { return s.text(315) == L"No"; }, 5000));
         PostMessageW(s.ctl(205), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-        EXPECT_EQ(s.answer(k_ask, r.button), L"\u00bfGuardar los ajustes cambiados?");
+        EXPECT_EQ(s.a.answer(k_ask, r.button), L"\u00bfGuardar los ajustes cambiados?");
         EXPECT_EQ(s.a.wait_exit(r.closes ? 10000 : 1000), r.closes);
         EXPECT_EQ(s.p.read(L"config\\controllers.ini"), r.controllers_after);
         if (!r.closes) {
@@ -161,7 +151,7 @@ TEST(SettingsApp, FileHeldByAnotherProgramIsNeverReplaced)
     s.choose(105, 3);
     EXPECT_TRUE(s.has_static(told));
     s.click(203);
-    EXPECT_EQ(s.answer(k_msg, IDOK), L"No se puede leer " + s.p.at(L"config\\graphics.ini") +
+    EXPECT_EQ(s.a.answer(k_msg, IDOK), L"No se puede leer " + s.p.at(L"config\\graphics.ini") +
                                          L": no se sobrescribir\u00e1 hasta que se pueda leer.");
     EXPECT_FALSE(held.let_go_for_a_save());
     held.let_go();
