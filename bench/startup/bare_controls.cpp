@@ -2,6 +2,8 @@
 // the controls of one of its views (argument "build" or "settings"): the same classes, styles,
 // 96-DPI rectangles, fonts and count, with their tooltip tools, combo items and trackbar ranges.
 // Nothing else: no themes, no files read, no colours; the window paints the panel colour once.
+#include "baseline.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -161,15 +163,9 @@ static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     case WM_CREATE:
         controls_make(w);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(w, &ps);
-        HBRUSH b = CreateSolidBrush(RGB(15, 20, 36));
-        FillRect(dc, &ps.rcPaint, b);
-        DeleteObject(b);
-        EndPaint(w, &ps);
+    case WM_PAINT:
+        baseline_paint(w);
         return 0;
-    }
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -198,10 +194,5 @@ int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR args, int show)
     HWND w = CreateWindowExW(WS_EX_CONTROLPARENT, L"BenchControls", L"controls", style, CW_USEDEFAULT, 0,
                              r.right - r.left, r.bottom - r.top, 0, 0, inst, 0);
     ShowWindow(w, show);
-    MSG msg;
-    while (GetMessageW(&msg, 0, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return 0;
+    return baseline_loop();
 }
