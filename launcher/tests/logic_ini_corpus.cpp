@@ -87,6 +87,17 @@ doc_names names_of(const ini_doc &d, int cut)
     return n;
 }
 
+// Where a new key can go: each section whose header fits the parser, and "" for the whole document.
+std::vector<std::string> targets_of(const doc_names &names)
+{
+    std::vector<std::string> out;
+    for (const std::string &s : names.sections)
+        if (s.size() <= 120)
+            out.push_back(s);
+    out.push_back("");
+    return out;
+}
+
 }  // namespace
 
 TEST(IniCorpus, EveryFileRoundTrips)
@@ -161,11 +172,7 @@ TEST(IniCorpus, SettingANewKeyInEachSectionInsertsOneLine)
         ini_doc base;
         ASSERT_TRUE(ini_parse(&base, f.bytes.data(), f.bytes.size()));
         doc_names names = names_of(base, 1);
-        std::vector<std::string> sections(names.sections.begin(), names.sections.end());
-        sections.push_back("");  // the whole document
-        for (const std::string &s : sections) {
-            if (s.size() > 120)
-                continue;
+        for (const std::string &s : targets_of(names)) {
             const char *section = s.empty() ? nullptr : s.c_str();
             ini_doc d;
             ASSERT_TRUE(ini_parse(&d, f.bytes.data(), f.bytes.size()));
@@ -220,11 +227,7 @@ TEST(IniCorpus, MarkedFilesWorkAsWithoutTheMark)
         }
         ini_free(&plain);
         ini_free(&d);
-        std::vector<std::string> sections(names.sections.begin(), names.sections.end());
-        sections.push_back("");  // the whole document
-        for (const std::string &s : sections) {
-            if (s.size() > 120)
-                continue;
+        for (const std::string &s : targets_of(names)) {
             const char *section = s.empty() ? nullptr : s.c_str();
             ASSERT_TRUE(ini_parse(&plain, bare.data(), bare.size()));
             ASSERT_TRUE(ini_parse(&d, f.bytes.data(), f.bytes.size()));
