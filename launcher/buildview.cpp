@@ -70,8 +70,7 @@ static void dump_check()
 int state_read(char *buf, size_t cap)
 {
     wchar_t path[MAX_PATH];
-    int n = _snwprintf(path, MAX_PATH, L"%ls\\setup_state.json", g_buildd);
-    if (n < 0 || n >= MAX_PATH)
+    if (!fit(path, MAX_PATH, L"%ls\\setup_state.json", g_buildd))
         return 0;
     FILE *f = _wfopen(path, L"rb");
     if (!f)

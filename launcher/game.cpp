@@ -22,13 +22,7 @@ static int exists(const wchar_t *path)
 // path would name another file
 static int join(wchar_t *out, const wchar_t *dir, const wchar_t *name)
 {
-    int r = _snwprintf(out, MAX_PATH, L"%ls\\%ls", dir, name);
-    out[MAX_PATH - 1] = 0;
-    if (r < 0 || r >= MAX_PATH) {
-        out[0] = 0;
-        return 0;
-    }
-    return 1;
+    return fit(out, MAX_PATH, L"%ls\\%ls", dir, name);
 }
 
 static void error_box(HWND owner, const wchar_t *text, UINT icon)

@@ -71,8 +71,7 @@ int ini_save(const ini_doc *doc, const wchar_t *path)
         CreateDirectoryW(dir, 0);
     }
     wchar_t tmp[268];
-    int n = _snwprintf(tmp, 268, L"%ls.tmp", path);
-    if (n < 0 || n >= 268)
+    if (!fit(tmp, 268, L"%ls.tmp", path))
         return 0;
 
     FILE *f = _wfopen(tmp, L"wb");

@@ -80,9 +80,8 @@ void mods_profile_apply()
     wchar_t name[MAX_PATH] = L"", path[520];
     if (SendMessageW(g_mprof, CB_GETLBTEXTLEN, sel, 0) < MAX_PATH)
         SendMessageW(g_mprof, CB_GETLBTEXT, sel, (LPARAM)name);
-    int n = _snwprintf(path, 520, L"%ls\\config\\perfiles\\%ls.ini", g_root, name);
     size_t len = 0;
-    char *text = n > 0 && n < 520 ? read_profile(path, &len) : 0;
+    char *text = fit(path, 520, L"%ls\\config\\perfiles\\%ls.ini", g_root, name) ? read_profile(path, &len) : 0;
     if (!text) {
         MessageBoxW(g_mwin, L"No se pudo leer el perfil.", TITLE_MSG, MB_ICONERROR | MB_OK);
         return;

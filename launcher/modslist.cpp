@@ -40,8 +40,8 @@ static void insert_item(int i)
 static void read_tool(const mod_entry *prev, int prevn)
 {
     wchar_t target[MAX_PATH], cmd[1040];
-    int n = _snwprintf(target, MAX_PATH, L"%ls\\targets\\exefs\\main", g_root);
-    int has_target = n > 0 && n < MAX_PATH && GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES;
+    int has_target = fit(target, MAX_PATH, L"%ls\\targets\\exefs\\main", g_root) &&
+                     GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES;
     // A command too long for its buffer is never run: that counts as the tool failing.
     int fits = mods_cmdline(cmd, 1040, g_python, g_root, g_modsdir, has_target, g_modsini);
     char *out = fits ? run_capture(cmd) : 0;

@@ -84,8 +84,7 @@ static void fill_profiles()
 {
     wchar_t pat[MAX_PATH];
     SendMessageW(g_mprof, CB_RESETCONTENT, 0, 0);
-    int n = _snwprintf(pat, MAX_PATH, L"%ls\\config\\perfiles\\*.ini", g_root);
-    if (n < 0 || n >= MAX_PATH)
+    if (!fit(pat, MAX_PATH, L"%ls\\config\\perfiles\\*.ini", g_root))
         return;
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW(pat, &fd);
