@@ -70,7 +70,7 @@ static void dump_check()
 int state_read(char *buf, size_t cap)
 {
     wchar_t path[MAX_PATH];
-    if (!fit(path, MAX_PATH, L"%ls\\setup_state.json", g_buildd))
+    if (!below_root(path, rp_state))
         return 0;
     FILE *f = _wfopen(path, L"rb");
     if (!f)
@@ -145,8 +145,8 @@ static void build_start()
 static void logs_open()
 {
     wchar_t logs[MAX_PATH];
-    _snwprintf(logs, MAX_PATH, L"%ls\\logs", g_buildd);
-    logs[MAX_PATH - 1] = 0;
+    if (!below_root(logs, rp_logs))
+        return;
     CreateDirectoryW(g_buildd, 0);
     CreateDirectoryW(logs, 0);
     ShellExecuteW(g_main, L"open", logs, 0, 0, SW_SHOWNORMAL);
@@ -156,8 +156,8 @@ static void logs_open()
 static void compile_read()
 {
     wchar_t path[MAX_PATH];
-    _snwprintf(path, MAX_PATH, L"%ls\\logs\\compile.log", g_buildd);
-    path[MAX_PATH - 1] = 0;
+    if (!below_root(path, rp_compile_log))
+        return;
     HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
                            OPEN_EXISTING, 0, 0);
     if (f == INVALID_HANDLE_VALUE)
@@ -256,8 +256,10 @@ void bview_clock()
 
 void bview_drop(HDROP d)
 {
+    // A name longer than the buffer would be handed over cut: such a drop is ignored.
     wchar_t path[MAX_PATH];
-    if (g_mode == 1 && !g_bproc && DragQueryFileW(d, 0, path, MAX_PATH) && path[0])
+    if (g_mode == 1 && !g_bproc && DragQueryFileW(d, 0, 0, 0) < MAX_PATH && DragQueryFileW(d, 0, path, MAX_PATH) &&
+        path[0])
         SetWindowTextW(g_bpath, path);
     DragFinish(d);
 }
@@ -305,9 +307,8 @@ void bview_done(DWORD code)
     }
     DWORD elapsed = GetTickCount() - g_bt0;
     wchar_t dll[MAX_PATH];
-    _snwprintf(dll, MAX_PATH, L"%ls\\game.dll", g_buildd);
-    dll[MAX_PATH - 1] = 0;
-    if (code == 0 && path_kind(g_game) >= 0 && path_kind(dll) >= 0 && path_kind(g_elf) >= 0) {
+    int built = below_root(dll, rp_dll) && path_kind(g_game) >= 0 && path_kind(dll) >= 0 && path_kind(g_elf) >= 0;
+    if (code == 0 && built) {
         to_settings(elapsed);
         return;
     }

@@ -33,7 +33,7 @@ static void error_box(HWND owner, const wchar_t *text, UINT icon)
 int have_game()
 {
     wchar_t dll[MAX_PATH];
-    if (!exists(g_game) || !join(dll, g_buildd, L"game.dll") || !exists(dll)) {
+    if (!exists(g_game) || !below_root(dll, rp_dll) || !exists(dll)) {
         error_box(g_main,
                   L"El juego a\u00fan no est\u00e1 compilado: abre Tarnwick con --build, o ejecuta python "
                   L"scripts/setup.py --dump <tu volcado>",
@@ -50,28 +50,41 @@ int have_game()
     return 1;
 }
 
-void copy_tree(const wchar_t *src, const wchar_t *dst)
+// Walks src's tree: with copy set, copies each entry into dst; without, only checks that
+// every path on both sides fits. 0 when one does not (a copy goes on with the rest).
+static int walk_tree(const wchar_t *src, const wchar_t *dst, int copy)
 {
-    CreateDirectoryW(dst, 0);
+    if (copy)
+        CreateDirectoryW(dst, 0);
     wchar_t pattern[MAX_PATH];
     if (!join(pattern, src, L"*"))
-        return;
+        return 0;
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW(pattern, &fd);
     if (h == INVALID_HANDLE_VALUE)
-        return;
+        return 1;
+    int fits = 1;
     do {
         if (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L".."))
             continue;
         wchar_t s[MAX_PATH], d[MAX_PATH];
         if (!join(s, src, fd.cFileName) || !join(d, dst, fd.cFileName))
-            continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            copy_tree(s, d);
-        else
+            fits = 0;
+        else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            fits &= walk_tree(s, d, copy);
+        else if (copy)
             CopyFileW(s, d, FALSE);
-    } while (FindNextFileW(h, &fd));
+    } while ((fits || copy) && FindNextFileW(h, &fd));
     FindClose(h);
+    return fits;
+}
+
+// A tree with a path too long on either side is not copied at all: half a seed would hold
+// a save folder, and the user data would never be seeded again.
+void copy_tree(const wchar_t *src, const wchar_t *dst)
+{
+    if (walk_tree(src, dst, 0))
+        walk_tree(src, dst, 1);
 }
 
 // The seed is copied only while the user data holds no save, so a player's progress is
@@ -79,10 +92,10 @@ void copy_tree(const wchar_t *src, const wchar_t *dst)
 static void seed_user(const wchar_t *user)
 {
     wchar_t probe[MAX_PATH], seed[MAX_PATH];
-    if (join(probe, user, L"save") && exists(probe))
+    if (below_root(probe, rp_user_save) && exists(probe))
         return;
     CreateDirectoryW(user, 0);
-    if (join(seed, g_buildd, L"saves\\after-prologue") && join(probe, seed, L"save") && exists(probe))
+    if (below_root(seed, rp_seed) && below_root(probe, rp_seed_save) && exists(probe))
         copy_tree(seed, user);
 }
 
@@ -90,14 +103,13 @@ static void seed_user(const wchar_t *user)
 static void game_env(const wchar_t *user)
 {
     wchar_t v[MAX_PATH];
-    join(v, g_root, L"targets\\romfs");
-    SetEnvironmentVariableW(L"TROV_ROMFS", v);
+    SetEnvironmentVariableW(L"TROV_ROMFS", below_root(v, rp_romfs) ? v : 0);
     SetEnvironmentVariableW(L"TROV_USERDATA", user);
     SetEnvironmentVariableW(L"TROV_SHOW", L"1");
     SetEnvironmentVariableW(L"TROV_VOLUME", L"100");
     SetEnvironmentVariableW(L"TROV_FOCUS_NOTIFY", L"0");
     // A fonts folder the user named for another copy of the game must not reach this one.
-    int fonts = join(v, g_root, L"targets\\sysdata\\fonts") && exists(v);
+    int fonts = below_root(v, rp_fonts) && exists(v);
     SetEnvironmentVariableW(L"TROV_FONTS", fonts ? v : 0);
 }
 
@@ -123,14 +135,16 @@ void play()
 {
     if (g_proc || !save_all() || !have_game())
         return;
+    // A path that does not fit is never used cut: the start then fails as one the system refused.
     wchar_t dir[MAX_PATH], user[MAX_PATH], log[MAX_PATH];
-    join(dir, g_buildd, L"play");
-    CreateDirectoryW(dir, 0);
-    join(user, dir, L"userdata");
-    seed_user(user);
-    game_env(user);
+    int formed = below_root(dir, rp_play) && below_root(user, rp_userdata);
+    if (formed) {
+        CreateDirectoryW(dir, 0);
+        seed_user(user);
+        game_env(user);
+    }
 
-    HANDLE out = join(log, dir, L"stdout.txt") ? open_log(log) : INVALID_HANDLE_VALUE;
+    HANDLE out = formed && below_root(log, rp_stdout) ? open_log(log) : INVALID_HANDLE_VALUE;
     int logged = out != INVALID_HANDLE_VALUE;
     STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
@@ -141,7 +155,7 @@ void play()
     }
     wchar_t cmd[780];
     PROCESS_INFORMATION pi;
-    BOOL ok = game_cmdline(cmd, 780, g_game, g_elf) &&
+    BOOL ok = formed && game_cmdline(cmd, 780, g_game, g_elf) &&
               CreateProcessW(g_game, cmd, 0, 0, logged, CREATE_NO_WINDOW, 0, g_buildd, &si, &pi);
     if (logged)
         CloseHandle(out);
@@ -206,9 +220,8 @@ static void report_made(HWND owner, const wchar_t *zip)
     if (MessageBoxW(owner, msg, TITLE_ASK, MB_YESNO | MB_ICONINFORMATION) != IDYES)
         return;
     wchar_t params[276];
-    _snwprintf(params, 276, L"/select,\"%ls\"", zip);
-    params[275] = 0;
-    ShellExecuteW(owner, L"open", L"explorer.exe", params, 0, SW_SHOWNORMAL);
+    if (fit(params, 276, L"/select,\"%ls\"", zip))
+        ShellExecuteW(owner, L"open", L"explorer.exe", params, 0, SW_SHOWNORMAL);
 }
 
 void make_report(HWND owner)
@@ -219,7 +232,7 @@ void make_report(HWND owner)
         return;
     }
     wchar_t cmd[1040], zip[MAX_PATH];
-    int formed = report_cmdline(cmd, 1040, g_python, g_root) && join(zip, g_root, L"tarnwick-report.zip");
+    int formed = report_cmdline(cmd, 1040, g_python, g_root) && below_root(zip, rp_report);
     HCURSOR was = SetCursor(LoadCursorW(0, IDC_WAIT));
     char *out = formed ? run_capture(cmd) : 0;
     SetCursor(was);

@@ -102,10 +102,8 @@ static void hload()
 static void hreal_show()
 {
     wchar_t path[MAX_PATH];
-    _snwprintf(path, MAX_PATH, L"%ls\\play\\stdout.txt", g_buildd);
-    path[MAX_PATH - 1] = 0;
     char line[600];
-    FILE *f = _wfopen(path, L"rb");
+    FILE *f = below_root(path, rp_stdout) ? _wfopen(path, L"rb") : 0;
     int found = f && hdr_last(f, line);
     if (f)
         fclose(f);

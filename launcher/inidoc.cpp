@@ -62,9 +62,9 @@ int ini_save(const ini_doc *doc, const wchar_t *path)
 {
     if (doc->keep)
         return 0;
-    wchar_t dir[MAX_PATH + 1];
-    _snwprintf(dir, MAX_PATH + 1, L"%ls", path);
-    dir[MAX_PATH] = 0;
+    wchar_t dir[MAX_PATH];
+    if (!fit(dir, MAX_PATH, L"%ls", path))
+        return 0;
     wchar_t *slash = wcsrchr(dir, L'\\');
     if (slash) {
         *slash = 0;

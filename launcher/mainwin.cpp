@@ -58,8 +58,8 @@ void theme_dark(HWND ctl, const wchar_t *style)
 void set_window_icon(HWND w)
 {
     wchar_t path[MAX_PATH];
-    _snwprintf(path, MAX_PATH, L"%ls\\quillmere2.ico", g_buildd);
-    path[MAX_PATH - 1] = 0;
+    if (!below_root(path, rp_icon))
+        return;
     HICON big = (HICON)LoadImageW(0, path, IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
                                   LR_LOADFROMFILE);
     HICON small = (HICON)LoadImageW(0, path, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),

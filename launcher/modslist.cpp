@@ -40,7 +40,7 @@ static void insert_item(int i)
 static void read_tool(const mod_entry *prev, int prevn)
 {
     wchar_t target[MAX_PATH], cmd[1040];
-    int has_target = fit(target, MAX_PATH, L"%ls\\targets\\exefs\\main", g_root) &&
+    int has_target = below_root(target, rp_target) &&
                      GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES;
     // A command too long for its buffer is never run: that counts as the tool failing.
     int fits = mods_cmdline(cmd, 1040, g_python, g_root, g_modsdir, has_target, g_modsini);

@@ -84,7 +84,7 @@ static void fill_profiles()
 {
     wchar_t pat[MAX_PATH];
     SendMessageW(g_mprof, CB_RESETCONTENT, 0, 0);
-    if (!fit(pat, MAX_PATH, L"%ls\\config\\perfiles\\*.ini", g_root))
+    if (!below_root(pat, rp_profiles))
         return;
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW(pat, &fd);

@@ -255,9 +255,8 @@ static void preset_chosen()
 static void open_config()
 {
     wchar_t dir[MAX_PATH];
-    _snwprintf(dir, MAX_PATH, L"%ls\\config", g_root);
-    dir[MAX_PATH - 1] = 0;
-    ShellExecuteW(g_main, L"open", dir, 0, 0, SW_SHOWNORMAL);
+    if (below_root(dir, rp_config))
+        ShellExecuteW(g_main, L"open", dir, 0, 0, SW_SHOWNORMAL);
 }
 
 static void row_notified(int row, int code)

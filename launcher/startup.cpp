@@ -43,10 +43,9 @@ static int file_exists(const wchar_t *path)
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-static void below_root(wchar_t *out, const wchar_t *base, const wchar_t *rel)
+int below_root(wchar_t *out, root_path rel)
 {
-    _snwprintf(out, MAX_PATH, L"%ls\\%ls", base, rel);
-    out[MAX_PATH - 1] = 0;
+    return fit(out, MAX_PATH, L"%ls\\%ls", g_root, k_root_paths[rel]);
 }
 
 void dpi_init()
@@ -90,41 +89,45 @@ void dark_init()
     p_AllowDarkModeForWindow = (allow_dark_fn)GetProcAddress(ux, MAKEINTRESOURCEA(133));
 }
 
-void paths_init(const wchar_t *progdir)
+int paths_init(const wchar_t *progdir)
 {
-    wchar_t probe[MAX_PATH];
-    below_root(probe, progdir, L"scripts\\setup.py");
-    if (file_exists(probe)) {
-        wcsncpy(g_root, progdir, MAX_PATH - 1);
-        g_root[MAX_PATH - 1] = 0;
+    // The root is the program's folder or its parent. A probe too long for its buffer names
+    // no file the system could open, so it counts as missing.
+    wchar_t probe[MAX_PATH], up[MAX_PATH];
+    if (fit(probe, MAX_PATH, L"%ls\\%ls", progdir, k_root_paths[rp_setup]) && file_exists(probe)) {
+        if (!fit(g_root, MAX_PATH, L"%ls", progdir))
+            return 0;
     } else {
-        wchar_t up[MAX_PATH];
-        below_root(up, progdir, L"..");
-        if (!GetFullPathNameW(up, MAX_PATH, g_root, 0))
-            wcscpy(g_root, progdir);
+        DWORD n = fit(up, MAX_PATH, L"%ls\\..", progdir) ? GetFullPathNameW(up, MAX_PATH, g_root, 0) : 0;
+        if ((n == 0 || n >= MAX_PATH) && !fit(g_root, MAX_PATH, L"%ls", progdir))
+            return 0;
     }
-    below_root(g_buildd, g_root, L"build");
-    below_root(g_ini[0], g_root, L"config\\graphics.ini");
-    below_root(g_ini[1], g_root, L"config\\controllers.ini");
-    below_root(g_game, g_buildd, L"game_native.exe");
-    below_root(g_elf, g_root, L"targets\\exefs\\main.elf");
-    below_root(g_modsdir, g_root, L"mods");
-    below_root(g_modsini, g_root, L"config\\mods.ini");
+    // Every path below the root is formed in MAX_PATH characters and a cut one would name
+    // another file, so a root too deep for the longest of them is refused whole.
+    if (wcslen(g_root) > (size_t)root_limit(MAX_PATH)) {
+        g_root[0] = 0;
+        return 0;
+    }
+    below_root(g_buildd, rp_build);
+    below_root(g_ini[0], rp_graphics);
+    below_root(g_ini[1], rp_controllers);
+    below_root(g_game, rp_game);
+    below_root(g_elf, rp_elf);
+    below_root(g_modsdir, rp_mods);
+    below_root(g_modsini, rp_mods_ini);
+    return 1;
 }
 
 void view_choose(const wchar_t *args)
 {
-    static const wchar_t *const k_built[] = {L"build\\game_native.exe", L"build\\game.dll",
-                                             L"targets\\exefs\\main.elf"};
+    static const root_path k_built[] = {rp_game, rp_dll, rp_elf};
     wchar_t p[MAX_PATH];
-    below_root(p, g_root, L"scripts\\setup.py");
-    if (!file_exists(p)) {
+    if (!below_root(p, rp_setup) || !file_exists(p)) {
         g_mode = 0;
         return;
     }
-    for (const wchar_t *rel : k_built) {
-        below_root(p, g_root, rel);
-        if (!file_exists(p)) {
+    for (root_path rel : k_built) {
+        if (!below_root(p, rel) || !file_exists(p)) {
             g_mode = 1;
             return;
         }
@@ -134,8 +137,7 @@ void view_choose(const wchar_t *args)
 
 void python_find()
 {
-    below_root(g_python, g_root, L"deps\\python\\python.exe");
-    if (file_exists(g_python)) {
+    if (below_root(g_python, rp_python) && file_exists(g_python)) {
         g_bundled = 1;
         return;
     }
@@ -184,7 +186,8 @@ void fonts_init()
 void art_init()
 {
     wchar_t path[MAX_PATH];
-    below_root(path, g_buildd, L"launcher_art.bmp");
+    if (!below_root(path, rp_art))
+        return;
     HBITMAP src = (HBITMAP)LoadImageW(0, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     if (!src)
         return;
@@ -277,13 +280,14 @@ HWND main_create(int show)
 int startup(const wchar_t *progdir, const wchar_t *args)
 {
     SetProcessDPIAware();
+    if (!paths_init(progdir))
+        return 0;
     CoInitializeEx(0, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES |
                                                 ICC_TREEVIEW_CLASSES};
     InitCommonControlsEx(&icc);
     dpi_init();
     dark_init();
-    paths_init(progdir);
     view_choose(args);
     python_find();
     env_clear();
@@ -345,18 +349,19 @@ int tarnwick_main(const wchar_t *args, int show)
 {
     wchar_t dir[MAX_PATH];
     DWORD n = GetModuleFileNameW(0, dir, MAX_PATH);
-    if (n >= MAX_PATH) {
-        // Every project path is formed in a buffer of this size: a cut one would name other files.
+    if (n == 0)
+        return 0;
+    wchar_t *slash = n < MAX_PATH ? wcsrchr(dir, L'\\') : 0;
+    if (slash)
+        *slash = 0;
+    // Every project path is formed in a buffer of MAX_PATH characters and a cut one would name
+    // other files: a program path or a project root too long for them ends the launcher here,
+    // before any window is made or any file is touched.
+    if (n >= MAX_PATH || !startup(dir, args)) {
         MessageBoxW(0, L"La ruta de la carpeta de Tarnwick es demasiado larga: mu\u00e9vela a una ruta m\u00e1s "
                        L"corta.", TITLE_MSG, MB_OK | MB_ICONERROR);
         return 0;
     }
-    if (n == 0)
-        return 0;
-    wchar_t *slash = wcsrchr(dir, L'\\');
-    if (slash)
-        *slash = 0;
-    startup(dir, args);
     if (!main_create(show))
         return 0;  // nothing to show and nothing to end the loop
     MSG m;

@@ -58,7 +58,12 @@ extern COLORREF g_caption;
 int S(int v);                          // a 96-DPI length at the layout DPI
 void dpi_init();
 void dark_init();
-void paths_init(const wchar_t *progdir);  // progdir: the program's own folder
+// The root and the paths below it from the program's own folder; 0 when the root is too deep
+// for every path below it to fit MAX_PATH characters.
+int paths_init(const wchar_t *progdir);
+// root\rel in MAX_PATH characters; 0, with out emptied, when it does not fit (never after a
+// successful paths_init)
+int below_root(wchar_t *out, root_path rel);
 void view_choose(const wchar_t *args);  // args: the command line without the program
 void python_find();
 void env_clear();
@@ -66,7 +71,7 @@ void fonts_init();
 void art_init();
 void caption_dark(HWND w);             // the three DWM caption attributes
 HWND main_create(int show);            // class, main window, icon, caption, ShowWindow
-int startup(const wchar_t *progdir, const wchar_t *args);  // every step before the window
+int startup(const wchar_t *progdir, const wchar_t *args);  // every step before the window; 0 as paths_init
 void loop_msg(MSG *m);                 // one message the way the message loop handles it
 int tarnwick_main(const wchar_t *args, int show);  // wWinMain's body; args without the program
 
@@ -179,6 +184,8 @@ int have_game();                       // 1 when the game can start; else a mess
 void log_exit(DWORD code);             // the exit line of the run that just ended
 void run_tool(const wchar_t *args, const wchar_t *title);
 void make_report(HWND owner);
+// src's whole tree into dst, files of the same name overwritten; nothing at all (dst not even
+// made) when a path of it on either side would not fit MAX_PATH characters
 void copy_tree(const wchar_t *src, const wchar_t *dst);
 
 // ---- tool window frame (toolframe.cpp) ----

@@ -15,6 +15,18 @@ int dpi_parse(const wchar_t *value);
 int dpi_fit(int dpi, int availw, int availh, int cw, int ch);
 // "--build" anywhere in the arguments (never the program's own path), case-sensitive
 int has_build_flag(const wchar_t *args);
+// Every path the launcher forms below the project root, relative to it. Each is formed from its
+// entry here (below_root), so the start-up check of the root's length covers them all.
+enum root_path {
+    rp_setup, rp_build, rp_config, rp_graphics, rp_controllers, rp_mods_ini, rp_profiles, rp_mods,
+    rp_game, rp_dll, rp_elf, rp_target, rp_romfs, rp_fonts, rp_python, rp_art, rp_icon, rp_state,
+    rp_logs, rp_compile_log, rp_play, rp_userdata, rp_user_save, rp_stdout, rp_seed, rp_seed_save,
+    rp_report, rp_count
+};
+extern const wchar_t *const k_root_paths[rp_count];
+// the longest root, in characters, below which every entry of k_root_paths fits (root, a
+// backslash, the entry and the NUL) in a buffer of cap characters
+int root_limit(size_t cap);
 // the band of a pw x ph picture that becomes the banner
 void banner_band(int pw, int ph, int *top, int *height);
 // eases the lower rows of a 32-bit top-down picture (B, G, R, x per pixel) into the background

@@ -54,6 +54,45 @@ int has_build_flag(const wchar_t *args)
     return args && wcsstr(args, L"--build") != 0;
 }
 
+const wchar_t *const k_root_paths[rp_count] = {
+    L"scripts\\setup.py",
+    L"build",
+    L"config",
+    L"config\\graphics.ini",
+    L"config\\controllers.ini",
+    L"config\\mods.ini",
+    L"config\\perfiles\\*.ini",
+    L"mods",
+    L"build\\game_native.exe",
+    L"build\\game.dll",
+    L"targets\\exefs\\main.elf",
+    L"targets\\exefs\\main",
+    L"targets\\romfs",
+    L"targets\\sysdata\\fonts",
+    L"deps\\python\\python.exe",
+    L"build\\launcher_art.bmp",
+    L"build\\quillmere2.ico",
+    L"build\\setup_state.json",
+    L"build\\logs",
+    L"build\\logs\\compile.log",
+    L"build\\play",
+    L"build\\play\\userdata",
+    L"build\\play\\userdata\\save",
+    L"build\\play\\stdout.txt",
+    L"build\\saves\\after-prologue",
+    L"build\\saves\\after-prologue\\save",
+    L"tarnwick-report.zip",
+};
+
+int root_limit(size_t cap)
+{
+    size_t longest = 0;
+    for (const wchar_t *rel : k_root_paths)
+        if (wcslen(rel) > longest)
+            longest = wcslen(rel);
+    return cap < longest + 2 ? 0 : (int)(cap - longest - 2);
+}
+
 void banner_band(int pw, int ph, int *top, int *height)
 {
     int bandh = (int)((double)pw * 244 / 780);

@@ -401,6 +401,31 @@ TEST_F(Game, CopyTreeCopiesEverythingAndOverwrites)
     EXPECT_TRUE(p.exists(L"vac\u00edo"));
 }
 
+// A tree one of whose paths would not fit is not copied in part: a seed without its saves
+// would leave a save folder behind, and the user data would never be seeded again.
+TEST_F(Game, CopyTreeCopiesNothingWhenAPathWouldNotFit)
+{
+    std::wstring src = p.at(L"semilla");
+    p.write(L"semilla\\system.dat", "s");
+    p.write(L"semilla\\save\\partida larga.sav", "b");
+    struct row {
+        const char *what;
+        size_t dst_len;  // the destination's length in characters
+        bool copied;
+    } const k_rows[] = {
+        {"every path fits", 259 - 23, true},  // dst\save\partida larga.sav is 259 characters
+        {"one path is a character too long", 259 - 22, false},
+    };
+    for (const row &r : k_rows) {
+        SCOPED_TRACE(r.what);
+        std::wstring dst = p.root + L"\\" + std::wstring(r.dst_len - p.root.size() - 1, L'd');
+        copy_tree(src.c_str(), dst.c_str());
+        EXPECT_EQ(fixture::file_text(dst + L"\\save\\partida larga.sav"), r.copied ? "b" : "");
+        EXPECT_EQ(fixture::file_exists(dst), r.copied) << "nothing at all is made";
+        fixture::tree_remove(dst);
+    }
+}
+
 // Processes this one started, by program name (the tool consoles are not tracked by the launcher).
 void end_children(const wchar_t *exe)
 {

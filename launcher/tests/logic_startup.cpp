@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 TEST(DpiOverride, LeadingIntegerWithinBounds)
@@ -97,4 +98,23 @@ TEST(BannerFade, TopUntouchedBottomExactlyBackground)
     banner_fade(one.data(), w, h, w * 4);
     EXPECT_LT(one[(y * w) * 4], white[0]);
     EXPECT_GT(one[(y * w) * 4], 20);
+}
+
+// Every path below the root is formed with fit in MAX_PATH (260) characters: at the limit each
+// one fits, one character deeper at least one would be cut.
+TEST(RootLimit, EveryPathFitsAtTheLimitAndNotAllBeyond)
+{
+    const size_t cap = 260;
+    int limit = root_limit(cap);
+    EXPECT_EQ(limit, 227) << "build\\saves\\after-prologue\\save is the longest, at 31 characters";
+    std::wstring at(limit, L'r'), beyond(limit + 1, L'r');
+    int cut = 0;
+    for (const wchar_t *rel : k_root_paths) {
+        wchar_t out[260];
+        EXPECT_TRUE(fit(out, cap, L"%ls\\%ls", at.c_str(), rel)) << rel;
+        cut += !fit(out, cap, L"%ls\\%ls", beyond.c_str(), rel);
+    }
+    EXPECT_GT(cut, 0);
+    EXPECT_EQ(root_limit(33), 0) << "a buffer that holds only the longest path leaves no room for a root";
+    EXPECT_EQ(root_limit(10), 0);
 }

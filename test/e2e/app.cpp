@@ -41,7 +41,7 @@ static std::vector<wchar_t> environment(const env_changes &changes)
     return out;
 }
 
-bool app::start(const std::wstring &folder, const std::wstring &args, const env_changes &env)
+bool app::launch(const std::wstring &folder, const std::wstring &args, const env_changes &env)
 {
     CreateDirectoryW(folder.c_str(), nullptr);
     std::wstring exe = folder + L"\\Tarnwick.exe";
@@ -55,8 +55,13 @@ bool app::start(const std::wstring &folder, const std::wstring &args, const env_
     std::vector<wchar_t> block = environment(env);
     STARTUPINFOW si = {};
     si.cb = sizeof si;
-    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        block.data(), folder.c_str(), &si, &m_pi))
+    return CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                          block.data(), folder.c_str(), &si, &m_pi) != 0;
+}
+
+bool app::start(const std::wstring &folder, const std::wstring &args, const env_changes &env)
+{
+    if (!launch(folder, args, env))
         return false;
     WaitForInputIdle(m_pi.hProcess, 10000);
     drv::wait_until([&] {

@@ -25,6 +25,8 @@ public:
 
     // Copies Tarnwick.exe into folder and starts it there with args; waits for its main window.
     bool start(const std::wstring &folder, const std::wstring &args = L"", const env_changes &env = {});
+    // The same start without waiting for any window.
+    bool launch(const std::wstring &folder, const std::wstring &args = L"", const env_changes &env = {});
     bool wait_exit(int ms);  // the process ended within ms
     DWORD exit_code() const;
     HWND main() const { return m_main; }

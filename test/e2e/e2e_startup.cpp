@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -17,6 +20,29 @@ void close_and_wait(e2e::app &a)
     EXPECT_TRUE(a.wait_exit(10000));
     EXPECT_EQ(a.exit_code(), 0u);
 }
+
+// The deepest project root the launcher takes: the longest path it forms below the root,
+// build\saves\after-prologue\save (31 characters), must still fit MAX_PATH with the
+// backslash before it and the NUL after it.
+const size_t k_deepest = MAX_PATH - 1 - 31 - 1;
+
+// A root of exactly length characters: folders of a user's names below base.
+std::wstring deep_root(const std::wstring &base, size_t length)
+{
+    static const std::wstring k_name = L"Partidas de Jos\u00e9 guardadas en la carpeta de siempre ";
+    std::wstring root = base;
+    while (root.size() < length) {
+        size_t left = length - root.size() - 1;
+        std::wstring folder = k_name.substr(0, left > 60 ? 40 : left);
+        if (folder.back() == L' ')
+            folder.back() = L'x';  // no folder name ends in a blank
+        root += L"\\" + folder;
+    }
+    return root;
+}
+
+const wchar_t k_too_long[] =
+    L"La ruta de la carpeta de Tarnwick es demasiado larga: mu\u00e9vela a una ruta m\u00e1s corta.";
 
 }  // namespace
 
@@ -177,4 +203,91 @@ TEST(Startup, PythonSearchAsTheProgramStarts)
         EXPECT_EQ(recs[0].cmdline.rfind(L"\"" + expected + L"\" -I ", 0), 0u) << fixture::utf8(recs[0].cmdline);
         close_and_wait(a);
     }
+}
+
+// One character deeper than the deepest root, every path below it would be cut and name
+// another file: the launcher says so and ends before it makes a window or touches a file.
+TEST(Startup, RootTooDeepForItsPathsIsRefusedBeforeAnything)
+{
+    const wchar_t *const k_program_dirs[] = {L"", L"bin"};  // the root, or one folder down
+    for (const wchar_t *sub : k_program_dirs) {
+        SCOPED_TRACE(fixture::utf8(sub));
+        fixture::project base;
+        std::wstring root = deep_root(base.base, k_deepest + 1);
+        ASSERT_EQ(root.size(), k_deepest + 1);
+        fixture::project p(root);
+        p.install_game();
+        p.write(L"config\\graphics.ini", "width = 1600\r\n");
+        p.write(L"config\\controllers.ini", "[general]\r\nrumble = on\r\n");
+        std::wstring folder = *sub ? p.at(sub) : p.root;
+        fixture::folder_make(folder);
+        std::map<std::wstring, std::string> before = fixture::tree_state(p.root);
+
+        e2e::app a;
+        ASSERT_TRUE(a.launch(folder));
+        HWND box = nullptr;
+        ASSERT_TRUE(drv::wait_until([&] { return (box = a.find(L"#32770", k_build_title)) && IsWindowVisible(box); },
+                                    15000));
+        EXPECT_EQ(a.find(L"TarnwickLauncher"), nullptr) << "no main window beside the box";
+        EXPECT_EQ(a.answer(k_build_title, IDOK), k_too_long);
+        EXPECT_TRUE(a.wait_exit(10000));
+        EXPECT_EQ(a.exit_code(), 0u);
+
+        std::map<std::wstring, std::string> after = fixture::tree_state(p.root);
+        after.erase(*sub ? std::wstring(sub) + L"\\Tarnwick.exe" : L"Tarnwick.exe");
+        EXPECT_TRUE(after == before) << "a file in the project was made or changed";
+    }
+}
+
+// At the deepest root the settings are read and saved where they belong and "Jugar" runs the
+// game with its log. A seed whose files lie deeper than any path fits is not half copied.
+TEST(Startup, DeepestRootWorksDownToItsLongestPath)
+{
+    fixture::project base;
+    std::wstring root = deep_root(base.base, k_deepest);
+    ASSERT_EQ(root.size(), k_deepest);
+    fixture::project p(root);
+    p.install_game("sleep 500");
+    p.write(L"config\\graphics.ini", "width = 1600\r\n");
+    p.write(L"config\\controllers.ini", "[general]\r\nrumble = on\r\n");
+    p.write(L"build\\saves\\after-prologue\\save\\slot01.sav", "prologo");
+    e2e::app a;
+    ASSERT_TRUE(a.start(p.root));
+    EXPECT_EQ(drv::text(a.main()), k_settings_title);
+    EXPECT_EQ(drv::child_text(a.main(), 103), L"1600");
+
+    drv::click(GetDlgItem(a.main(), 115));  // "Vibración" off
+    drv::click(GetDlgItem(a.main(), 203));  // "Guardar"
+    EXPECT_TRUE(drv::wait_until(
+        [&] { return drv::child_text(a.main(), 207) == L"Guardado: 0 ajuste(s) gr\u00e1ficos y 1 de mando."; },
+        10000))
+        << fixture::utf8(drv::child_text(a.main(), 207));
+    EXPECT_EQ(p.read(L"config\\controllers.ini"), "[general]\r\nrumble = off\r\n");
+
+    drv::click(GetDlgItem(a.main(), 204));  // "Jugar"
+    ASSERT_TRUE(drv::wait_until([&] { return drv::child_text(a.main(), 204) == L"En marcha"; }, 10000));
+    ASSERT_TRUE(drv::wait_until([&] { return drv::child_text(a.main(), 204) == L"Jugar"; }, 10000));
+    EXPECT_NE(p.read(L"build\\play\\stdout.txt").find("launcher: the game exited"), std::string::npos);
+    std::vector<fixture::standin_record> runs = p.records(L"game");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].env_value(L"TROV_USERDATA"), p.at(L"build\\play\\userdata"));
+    EXPECT_EQ(runs[0].env_value(L"TROV_ROMFS"), p.at(L"targets\\romfs"));
+    EXPECT_TRUE(p.exists(L"build\\play\\userdata"));
+    EXPECT_FALSE(p.exists(L"build\\play\\userdata\\save")) << "no half seed";
+    close_and_wait(a);
+}
+
+// The root is measured, not the program's folder: a program in a subfolder whose probe for
+// scripts\setup.py would not fit still finds the deepest root above it.
+TEST(Startup, ProgramInALongSubfolderOfTheDeepestRootOpens)
+{
+    fixture::project base;
+    fixture::project p(deep_root(base.base, k_deepest));
+    p.install_game();
+    std::wstring folder = p.at(L"Lanzador de Jos\u00e9 x");  // Tarnwick.exe's path is then 259 characters
+    ASSERT_GT(folder.size() + 1 + 16, (size_t)MAX_PATH - 1) << "the probe in the program's folder must not fit";
+    e2e::app a;
+    ASSERT_TRUE(a.start(folder));
+    EXPECT_EQ(drv::text(a.main()), k_settings_title);
+    close_and_wait(a);
 }

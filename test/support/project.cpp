@@ -74,6 +74,35 @@ void tree_remove(const std::wstring &path)
         Sleep(100);
 }
 
+static void state_below(const std::wstring &dir, const std::wstring &rel, std::map<std::wstring, std::string> &out)
+{
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0)
+            continue;
+        std::wstring name = rel.empty() ? fd.cFileName : rel + L"\\" + fd.cFileName;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out[name] = "folder";
+            state_below(dir + L"\\" + fd.cFileName, name, out);
+        } else {
+            out[name] = std::to_string(((unsigned long long)fd.ftLastWriteTime.dwHighDateTime << 32) |
+                                       fd.ftLastWriteTime.dwLowDateTime) +
+                        " " + file_text(dir + L"\\" + fd.cFileName);
+        }
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+}
+
+std::map<std::wstring, std::string> tree_state(const std::wstring &dir)
+{
+    std::map<std::wstring, std::string> out;
+    state_below(dir, std::wstring(), out);
+    return out;
+}
+
 std::wstring build_path(const char *built)
 {
     std::wstring path = wide(built);

@@ -7,6 +7,7 @@
 
 #include "wtext.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ std::string file_text(const std::wstring &path);  // the bytes, or empty when un
 bool file_write(const std::wstring &path, const std::string &bytes);  // makes the folders above it
 bool folder_make(const std::wstring &path);  // with every missing parent
 void tree_remove(const std::wstring &path);
+// Every file and folder below dir, by its path relative to dir: a folder as "folder", a file as
+// its last write time and its bytes; two states differ when anything below dir was made or changed.
+std::map<std::wstring, std::string> tree_state(const std::wstring &dir);
 
 // A file of the build tree (a Unix path) as Wine shows it on drive Z:.
 std::wstring build_path(const char *built);
