@@ -4,6 +4,7 @@
 
 #include <shobjidl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <uxtheme.h>
 
 HANDLE g_bproc, g_bjob;
@@ -57,10 +58,15 @@ static int path_kind(const wchar_t *path)
 
 static void dump_check()
 {
-    wchar_t text[dump_cap];
-    GetWindowTextW(g_bpath, text, dump_cap);
-    dump_trim(text, g_dump);
-    int v = dump_verdict(g_dump, path_kind);
+    // Read whole: a cut name would check another folder, and a folder named past a path's
+    // length is one the system cannot reach.
+    int len = GetWindowTextLengthW(g_bpath);
+    wchar_t *text = (wchar_t *)calloc(len + 1, sizeof(wchar_t));
+    if (text)
+        GetWindowTextW(g_bpath, text, len + 1);
+    int fits = dump_trim(text ? text : L"", g_dump);
+    free(text);
+    int v = fits ? dump_verdict(g_dump, path_kind) : dump_missing;
     g_bok = v == dump_good;
     SetWindowTextW(g_bcheck, k_dump_text[v]);
     InvalidateRect(g_bcheck, 0, TRUE);

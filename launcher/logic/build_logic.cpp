@@ -88,18 +88,21 @@ void step_label(wchar_t *out, int i, int state)
     swprintf(out, 96, L"%ls   %ls", glyph[state], k_step_name[i]);
 }
 
-void dump_trim(const wchar_t *text, wchar_t *out)
+int dump_trim(const wchar_t *text, wchar_t *out)
 {
     while (*text == L' ' || *text == L'"')
         text++;
     size_t n = wcslen(text);
-    if (n > dump_cap - 1)
-        n = dump_cap - 1;
     if (n >= 4)
         while (n > 3 && (text[n - 1] == L' ' || text[n - 1] == L'"' || text[n - 1] == L'\\'))
             n--;
+    if (n > dump_cap - 1) {
+        out[0] = 0;
+        return 0;
+    }
     wmemcpy(out, text, n);
     out[n] = 0;
+    return 1;
 }
 
 int dump_verdict(const wchar_t *dump, int (*kind)(const wchar_t *path))
@@ -130,28 +133,35 @@ int dump_decode(const char *json, wchar_t *out)
     if (!p)
         return 0;
     p += 9;
+    wchar_t v[dump_cap];
     size_t o = 0;
-    while (*p && *p != '"' && o < dump_cap - 1) {
+    while (*p && *p != '"') {
+        wchar_t unit;
         if (*p != '\\') {
-            out[o++] = (unsigned char)*p++;
+            unit = (unsigned char)*p++;
         } else if (p[1] == 'u' && p[2] && p[3] && p[4] && p[5]) {
             char hex[5] = {p[2], p[3], p[4], p[5], 0};
-            wchar_t unit = (wchar_t)(strtol(hex, 0, 16) & 0xFFFF);
+            unit = (wchar_t)(strtol(hex, 0, 16) & 0xFFFF);
             if (!unit)
                 break;
-            out[o++] = unit;
             p += 6;
         } else if (p[1] == 'u') {
             p++;  // a cut-off escape: its letters are taken as they stand
+            continue;
         } else if (p[1]) {
-            out[o++] = (unsigned char)p[1];
+            unit = (unsigned char)p[1];
             p += 2;
         } else {
-            out[o++] = L'\\';
+            unit = L'\\';
             p++;
         }
+        // A value longer than the field takes is not offered cut: it would name another folder.
+        if (o == dump_cap - 1)
+            return 0;
+        v[o++] = unit;
     }
-    out[o] = 0;
+    v[o] = 0;
+    wmemcpy(out, v, o + 1);
     return 1;
 }
 

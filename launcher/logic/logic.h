@@ -182,16 +182,17 @@ int progress_pos(const int *states, int compile);
 void step_label(wchar_t *out, int i, int state);
 
 enum { dump_cap = 260, dump_path_cap = 292 };
-// The path edit's text trimmed: leading blanks and quotes dropped; trailing blanks, quotes and
-// backslashes dropped while more than 3 characters remain (a drive root keeps its backslash).
-void dump_trim(const wchar_t *text, wchar_t *out);
+// The path edit's text trimmed into out (dump_cap): leading blanks and quotes dropped; trailing
+// blanks, quotes and backslashes dropped while more than 3 characters remain (a drive root keeps
+// its backslash). 0, with out emptied, when what is left does not fit: it is never cut.
+int dump_trim(const wchar_t *text, wchar_t *out);
 enum { dump_none, dump_missing, dump_exefs, dump_romfs, dump_nomain, dump_noromfs, dump_good };
 // Which check text a trimmed dump folder gets; kind(path) is -1 when nothing is there, 0 for a
 // file, 1 for a folder.
 int dump_verdict(const wchar_t *dump, int (*kind)(const wchar_t *path));
 extern const wchar_t *const k_dump_text[dump_good + 1];
 // The "dump" value of setup_state.json's bytes (NUL-terminated) decoded into out (dump_cap).
-// Returns 0 when the key is not there (out untouched).
+// Returns 0 when the key is not there or its value does not fit (out untouched).
 int dump_decode(const char *json, wchar_t *out);
 // The per mille of the last counter line "[done/total" in a tail of compile.log; 0 when the
 // tail holds none (per mille untouched).

@@ -91,6 +91,17 @@ protected:
     }
     // The script waits for this file before it goes on.
     void release(const wchar_t *name) { p->write(name, "go"); }
+
+    // A good dump in a folder of 258 characters, the longest the path field takes with a
+    // backslash after it: a name of 259 or more cut to 259 would be this folder plus "\\".
+    std::wstring long_dump() const
+    {
+        std::wstring folder = p->base + L"\\Volcado";
+        folder += std::wstring(258 - folder.size(), L'o');
+        fixture::file_write(folder + L"\\exefs\\main", "x");
+        fixture::folder_make(folder + L"\\romfs");
+        return folder;
+    }
 };
 
 // Fills an HDROP as the shell does: DROPFILES, then the wide paths, each NUL-terminated, then one NUL.
@@ -235,6 +246,8 @@ TEST_F(bview, DumpCheckOverRealFolders)
         {base + L"\\romfs archivo", dump_noromfs},          // romfs as a file
         {base + L"\\sin romfs", dump_noromfs},
         {dump, dump_good},
+        {long_dump(), dump_good},
+        {long_dump() + L"\\otra carpeta", dump_missing},  // never checked cut to the folder above
     };
     for (const row &r : k_rows) {
         type(r.typed);
@@ -268,10 +281,12 @@ TEST_F(bview, DriveRootReachesTheScriptIntact)
 
 TEST_F(bview, PrefillFromSetupState)
 {
+    const std::string too_long = "{\"dump\": \"C:\\\\" + std::string(257, 'v') + "\"}";  // 260 characters
     struct row {
         const char *json;  // null: no file
         std::wstring shown;
     } const k_rows[] = {
+        {too_long.c_str(), L""},  // never offered cut
         {"{\n  \"dump\": \"C:\\\\Juegos de Jos\\u00e9\\\\volcado\",\n  \"mods\": \"none\"\n}\n",
          L"C:\\Juegos de Jos\u00e9\\volcado"},
         {"{\"dump\": \"D:\\\\Volcado \xc3\x91\"}", L"D:\\Volcado \u00c3\u0091"},   // raw bytes, one each
@@ -300,6 +315,8 @@ TEST_F(bview, DroppedFolderGoesIntoThePathUnlessBuilding)
     EXPECT_EQ(text(404), k_dump_text[dump_good]);
     SendMessageW(w, WM_DROPFILES, (WPARAM)drop_of({p->at(L"scripts\\setup.py")}), 0);
     EXPECT_EQ(text(404), k_dump_text[dump_missing]) << "a file is taken and then reported";
+    SendMessageW(w, WM_DROPFILES, (WPARAM)drop_of({long_dump() + L"\\otra carpeta"}), 0);
+    EXPECT_EQ(text(400), p->at(L"scripts\\setup.py")) << "a name too long for the field is not taken cut";
     type(dump);
     press(402);
     ASSERT_TRUE(building());

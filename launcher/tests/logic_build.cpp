@@ -304,8 +304,28 @@ TEST(DumpTrim, QuotesBlanksAndTrailingBackslashes)
     };
     for (const row &r : k_rows) {
         wchar_t out[dump_cap];
-        dump_trim(r.text, out);
+        EXPECT_EQ(dump_trim(r.text, out), 1);
         EXPECT_STREQ(out, r.dump) << "row " << (&r - k_rows);
+    }
+}
+
+// What is left after trimming is taken whole or not at all: cut, it would name another folder.
+TEST(DumpTrim, LongerThan259CharactersIsRefusedNotCut)
+{
+    const std::wstring folder = L"C:\\" + std::wstring(256, L'v');  // 259 characters
+    struct row {
+        std::wstring text;
+        int fits;
+    } const k_rows[] = {
+        {folder, 1},
+        {L"  \"" + folder + L"\\\" ", 1},  // the trimmed blanks, quotes and backslash do not count
+        {folder + L"w", 0},
+        {folder + L"\\otra", 0},           // cut at 259 this would be the folder above
+    };
+    for (const row &r : k_rows) {
+        wchar_t out[dump_cap] = L"x";
+        EXPECT_EQ(dump_trim(r.text.c_str(), out), r.fits) << "row " << (&r - k_rows);
+        EXPECT_EQ(std::wstring(out), r.fits ? folder : L"") << "row " << (&r - k_rows);
     }
 }
 
@@ -386,12 +406,26 @@ TEST(DumpDecode, ValueOfTheDumpKey)
     }
 }
 
-TEST(DumpDecode, StopsAt259Characters)
+// A value is taken whole or not at all: cut, it would name another folder.
+TEST(DumpDecode, ValueLongerThan259CharactersIsNotTaken)
 {
-    std::string json = "{\"dump\": \"" + std::string(300, 'a') + "\"}";
-    wchar_t out[dump_cap];
-    ASSERT_EQ(dump_decode(json.c_str(), out), 1);
-    EXPECT_EQ(wcslen(out), 259u);
+    struct row {
+        std::string value;
+        int found;
+        size_t length;
+    } const k_rows[] = {
+        {std::string(259, 'a'), 1, 259},
+        {std::string(260, 'a'), 0, 0},
+        {std::string(258, 'a') + "\\u00e9", 1, 259},      // an escape as the last unit that fits
+        {std::string(259, 'a') + "\\u00e9", 0, 0},
+        {std::string(259, 'a') + "\\u0000zz", 1, 259},    // ended by a unit of 0 before it overflows
+    };
+    for (const row &r : k_rows) {
+        std::string json = "{\"dump\": \"" + r.value + "\"}";
+        wchar_t out[dump_cap] = L"untouched";
+        EXPECT_EQ(dump_decode(json.c_str(), out), r.found) << "row " << (&r - k_rows);
+        EXPECT_EQ(wcslen(out), r.found ? r.length : wcslen(L"untouched")) << "row " << (&r - k_rows);
+    }
 }
 
 TEST(CompileLog, LastCounterLine)
