@@ -43,9 +43,14 @@ static int file_exists(const wchar_t *path)
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+static int below(wchar_t *out, const wchar_t *base, root_path rel)
+{
+    return fit(out, MAX_PATH, L"%ls\\%ls", base, k_root_paths[rel]);
+}
+
 int below_root(wchar_t *out, root_path rel)
 {
-    return fit(out, MAX_PATH, L"%ls\\%ls", g_root, k_root_paths[rel]);
+    return below(out, g_root, rel);
 }
 
 void dpi_init()
@@ -94,7 +99,7 @@ int paths_init(const wchar_t *progdir)
     // The root is the program's folder or its parent. A probe too long for its buffer names
     // no file the system could open, so it counts as missing.
     wchar_t probe[MAX_PATH], up[MAX_PATH];
-    if (fit(probe, MAX_PATH, L"%ls\\%ls", progdir, k_root_paths[rp_setup]) && file_exists(probe)) {
+    if (below(probe, progdir, rp_setup) && file_exists(probe)) {
         if (!fit(g_root, MAX_PATH, L"%ls", progdir))
             return 0;
     } else {

@@ -88,11 +88,16 @@ void ini_free(ini_doc *doc)
 
 static const char k_mark[] = "\xEF\xBB\xBF";
 
+size_t utf8_mark(const char *bytes, size_t size)
+{
+    return size >= 3 && !memcmp(bytes, k_mark, 3) ? 3 : 0;
+}
+
 int ini_parse(ini_doc *doc, const char *bytes, size_t size)
 {
     ini_init(doc);
-    doc->bom = size >= 3 && !memcmp(bytes, k_mark, 3);
-    size_t start = doc->bom ? 3 : 0;
+    size_t start = utf8_mark(bytes, size);
+    doc->bom = start != 0;
     for (size_t i = start; i < size; i++) {
         if (bytes[i] == '\n') {
             if (!insert_owned(doc, doc->count, copy_bytes(bytes + start, i - start)))

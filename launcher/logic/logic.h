@@ -56,6 +56,8 @@ struct ini_doc {
 void ini_init(ini_doc *doc);                               // the empty record: no lines, crlf 1, no mark
 void ini_insert(ini_doc *doc, int index, const char *text);  // a copy of text as line index
 void ini_free(ini_doc *doc);                               // every line and the array; no lines left
+// 3 when bytes begin with the UTF-8 byte-order mark, else 0: the mark is no part of the first line
+size_t utf8_mark(const char *bytes, size_t size);
 // Splits a file's bytes into an empty document and finds its line-end style. Bytes holding a
 // NUL give one empty line and keep set. Returns 0 only when memory ran out.
 int ini_parse(ini_doc *doc, const char *bytes, size_t size);

@@ -93,9 +93,7 @@ int mods_profile(const char *text, size_t len, mod_entry *mi, int mn, int *missi
     char sec[128] = "", line[800], key[700], nkey[700];
     int insec = 0;
     *missing = 0;
-    // a UTF-8 byte-order mark at the head of the file is no part of its first line
-    size_t start = len >= 3 && !memcmp(text, "\xEF\xBB\xBF", 3) ? 3 : 0;
-    for (size_t pos = start; pos < len;) {
+    for (size_t pos = utf8_mark(text, len); pos < len;) {
         size_t n = piece(text, len, pos, line);
         pos += n;
         const char *p = line;

@@ -93,6 +93,18 @@ struct runner_env {
     {
         return drv::pump_until([] { return !g_log.done.empty(); }, ms, loop_msg);
     }
+    // A start refused before the script ran: its box, no handles, and after settle_ms still no
+    // end and no run.
+    void refused(drv::msgbox_answer &box, int settle_ms, const char *why)
+    {
+        ASSERT_TRUE(box.wait());
+        EXPECT_EQ(box.message(), L"No se pudo iniciar scripts\\setup.py.");
+        EXPECT_EQ(proc, nullptr);
+        EXPECT_EQ(job, nullptr);
+        drv::pump_for(settle_ms, loop_msg);
+        EXPECT_TRUE(g_log.done.empty());
+        EXPECT_TRUE(p.records(L"python").empty()) << why;
+    }
 };
 
 }  // namespace
@@ -206,13 +218,7 @@ TEST(Runner, CommandLongerThanItsBufferIsNeverRun)
         }
         drv::msgbox_answer box(TITLE_MSG, IDOK);
         EXPECT_FALSE(e.start(args.c_str()));
-        ASSERT_TRUE(box.wait());
-        EXPECT_EQ(box.message(), L"No se pudo iniciar scripts\\setup.py.");
-        EXPECT_EQ(e.proc, nullptr);
-        EXPECT_EQ(e.job, nullptr);
-        drv::pump_for(200, loop_msg);
-        EXPECT_TRUE(g_log.done.empty());
-        EXPECT_TRUE(e.p.records(L"python").empty()) << "a cut command ran";
+        e.refused(box, 200, "a cut command ran");
     }
 }
 
@@ -298,14 +304,8 @@ TEST(Runner, ReaderThreadFailureEndsTheChildAndReportsNoStart)
     bool started = e.start();
     drv::swap_import(&__imp_CreateThread, real);
     EXPECT_FALSE(started);
-    ASSERT_TRUE(box.wait());
-    EXPECT_EQ(box.message(), L"No se pudo iniciar scripts\\setup.py.");
-    EXPECT_EQ(e.proc, nullptr);
-    EXPECT_EQ(e.job, nullptr);
-    drv::pump_for(1000, loop_msg);
+    e.refused(box, 1000, "the child never ran");
     EXPECT_TRUE(g_log.lines.empty());
-    EXPECT_TRUE(g_log.done.empty());
-    EXPECT_TRUE(e.p.records(L"python").empty()) << "the child never ran";
     // And the runner is whole again afterwards.
     ASSERT_TRUE(e.start());
     ASSERT_TRUE(e.finish());
