@@ -262,11 +262,13 @@ void bview_clock()
 
 void bview_drop(HDROP d)
 {
-    // A name longer than the buffer would be handed over cut: such a drop is ignored.
-    wchar_t path[MAX_PATH];
-    if (g_mode == 1 && !g_bproc && DragQueryFileW(d, 0, 0, 0) < MAX_PATH && DragQueryFileW(d, 0, path, MAX_PATH) &&
-        path[0])
+    // Taken whole, however long: the field's check then refuses a name no path can hold, where a
+    // drop left out would keep the folder shown before ready to build.
+    UINT len = DragQueryFileW(d, 0, 0, 0);
+    wchar_t *path = g_mode == 1 && !g_bproc && len ? (wchar_t *)calloc(len + 1, sizeof(wchar_t)) : 0;
+    if (path && DragQueryFileW(d, 0, path, len + 1) == len)
         SetWindowTextW(g_bpath, path);
+    free(path);
     DragFinish(d);
 }
 

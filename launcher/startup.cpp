@@ -94,21 +94,39 @@ void dark_init()
     p_AllowDarkModeForWindow = (allow_dark_fn)GetProcAddress(ux, MAKEINTRESOURCEA(133));
 }
 
+// 1 when scripts\setup.py is in dir, 0 when it is not, -1 when that cannot be found out. A
+// folder too deep for the plain probe is asked in the extended form: a probe cut or left
+// unformed would say "missing" and make the folder above the root.
+static int setup_in(const wchar_t *dir)
+{
+    wchar_t probe[MAX_PATH], longdir[2 * MAX_PATH], whole[2 * MAX_PATH];
+    if (below(probe, dir, rp_setup))
+        return file_exists(probe);
+    if (!long_form(longdir, 2 * MAX_PATH, dir) ||
+        !fit(whole, 2 * MAX_PATH, L"%ls\\%ls", longdir, k_root_paths[rp_setup]))
+        return -1;
+    return file_exists(whole);
+}
+
 int paths_init(const wchar_t *progdir)
 {
-    // The root is the program's folder or its parent. A probe too long for its buffer names
-    // no file the system could open, so it counts as missing.
-    wchar_t probe[MAX_PATH], up[MAX_PATH];
-    if (below(probe, progdir, rp_setup) && file_exists(probe)) {
+    // The root is the program's folder when it holds the project, else its parent.
+    int here = setup_in(progdir);
+    if (here < 0)
+        return 0;
+    if (here) {
         if (!fit(g_root, MAX_PATH, L"%ls", progdir))
             return 0;
     } else {
-        DWORD n = fit(up, MAX_PATH, L"%ls\\..", progdir) ? GetFullPathNameW(up, MAX_PATH, g_root, 0) : 0;
-        if ((n == 0 || n >= MAX_PATH) && !fit(g_root, MAX_PATH, L"%ls", progdir))
+        wchar_t up[MAX_PATH + 3];
+        DWORD n = fit(up, MAX_PATH + 3, L"%ls\\..", progdir) ? GetFullPathNameW(up, MAX_PATH, g_root, 0) : 0;
+        if (n == 0 || n >= MAX_PATH) {
+            g_root[0] = 0;
             return 0;
+        }
     }
-    // Every path below the root is formed in MAX_PATH characters and a cut one would name
-    // another file, so a root too deep for the longest of them is refused whole.
+    // Every fixed path below the root is formed in MAX_PATH characters and a cut one would
+    // name another file, so a root too deep for the longest of them is refused whole.
     if (wcslen(g_root) > (size_t)root_limit(MAX_PATH)) {
         g_root[0] = 0;
         return 0;
@@ -359,9 +377,10 @@ int tarnwick_main(const wchar_t *args, int show)
     wchar_t *slash = n < MAX_PATH ? wcsrchr(dir, L'\\') : 0;
     if (slash)
         *slash = 0;
-    // Every project path is formed in a buffer of MAX_PATH characters and a cut one would name
-    // other files: a program path or a project root too long for them ends the launcher here,
-    // before any window is made or any file is touched.
+    // Every fixed project path is formed in a buffer of MAX_PATH characters and a cut one would
+    // name other files: a program path or a project root too long for them, or a program folder
+    // that cannot be asked whether it holds the project, ends the launcher here, before any
+    // window is made or any file is touched.
     if (n >= MAX_PATH || !startup(dir, args)) {
         MessageBoxW(0, L"La ruta de la carpeta de Tarnwick es demasiado larga: mu\u00e9vela a una ruta m\u00e1s "
                        L"corta.", TITLE_MSG, MB_OK | MB_ICONERROR);

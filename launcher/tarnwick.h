@@ -58,8 +58,9 @@ extern COLORREF g_caption;
 int S(int v);                          // a 96-DPI length at the layout DPI
 void dpi_init();
 void dark_init();
-// The root and the paths below it from the program's own folder; 0 when the root is too deep
-// for every path below it to fit MAX_PATH characters.
+// The root and the paths below it from the program's own folder; 0 when the folder cannot be
+// asked whether it holds the project, or when the root is too deep for every fixed path below it
+// to fit MAX_PATH characters.
 int paths_init(const wchar_t *progdir);
 // root\rel in MAX_PATH characters; 0, with out emptied, when it does not fit (never after a
 // successful paths_init)

@@ -15,8 +15,10 @@ int dpi_parse(const wchar_t *value);
 int dpi_fit(int dpi, int availw, int availh, int cw, int ch);
 // "--build" anywhere in the arguments (never the program's own path), case-sensitive
 int has_build_flag(const wchar_t *args);
-// Every path the launcher forms below the project root, relative to it. Each is formed from its
-// entry here (below_root), so the start-up check of the root's length covers them all.
+// The fixed paths the launcher forms below the project root, relative to it. Each is formed from
+// its entry here (below_root), so the start-up check of the root's length covers them all. Names
+// known only at run time (<ini>.tmp, the profile files, the seed's own files) are formed with fit
+// in buffers of their own, and a name that does not fit there is refused, never cut.
 enum root_path {
     rp_setup, rp_build, rp_config, rp_graphics, rp_controllers, rp_mods_ini, rp_profiles, rp_mods,
     rp_game, rp_dll, rp_elf, rp_target, rp_romfs, rp_fonts, rp_python, rp_art, rp_icon, rp_state,
@@ -27,6 +29,9 @@ extern const wchar_t *const k_root_paths[rp_count];
 // the longest root, in characters, below which every entry of k_root_paths fits (root, a
 // backslash, the entry and the NUL) in a buffer of cap characters
 int root_limit(size_t cap);
+// path (a full path as the system gives it: drive, network or already extended) in the
+// extended-length form, which names files past MAX_PATH: as fit returns, and 0 for any other path
+int long_form(wchar_t *out, size_t n, const wchar_t *path);
 // the band of a pw x ph picture that becomes the banner
 void banner_band(int pw, int ph, int *top, int *height);
 // eases the lower rows of a 32-bit top-down picture (B, G, R, x per pixel) into the background

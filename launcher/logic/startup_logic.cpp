@@ -93,6 +93,21 @@ int root_limit(size_t cap)
     return cap < longest + 2 ? 0 : (int)(cap - longest - 2);
 }
 
+int long_form(wchar_t *out, size_t n, const wchar_t *path)
+{
+    if (wcsncmp(path, L"\\\\?\\", 4) == 0)
+        return fit(out, n, L"%ls", path);
+    wchar_t drive = path[0] | 0x20;
+    if (drive >= L'a' && drive <= L'z' && path[1] == L':' && (path[2] == L'\\' || !path[2]))
+        return fit(out, n, L"\\\\?\\%ls", path);
+    // \\server\share; \\.\ names a device, not a folder
+    if (path[0] == L'\\' && path[1] == L'\\' && path[2] && !wcschr(L"\\.?", path[2]))
+        return fit(out, n, L"\\\\?\\UNC\\%ls", path + 2);
+    if (n)
+        out[0] = 0;
+    return 0;
+}
+
 void banner_band(int pw, int ph, int *top, int *height)
 {
     int bandh = (int)((double)pw * 244 / 780);

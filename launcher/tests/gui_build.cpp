@@ -315,8 +315,17 @@ TEST_F(bview, DroppedFolderGoesIntoThePathUnlessBuilding)
     EXPECT_EQ(text(404), k_dump_text[dump_good]);
     SendMessageW(w, WM_DROPFILES, (WPARAM)drop_of({p->at(L"scripts\\setup.py")}), 0);
     EXPECT_EQ(text(404), k_dump_text[dump_missing]) << "a file is taken and then reported";
-    SendMessageW(w, WM_DROPFILES, (WPARAM)drop_of({long_dump() + L"\\otra carpeta"}), 0);
-    EXPECT_EQ(text(400), p->at(L"scripts\\setup.py")) << "a name too long for the field is not taken cut";
+    // A good dump past a path's length dropped over a good one: shown whole and refused, so
+    // Compilar never builds the folder shown before.
+    SendMessageW(w, WM_DROPFILES, (WPARAM)drop_of({dump}), 0);
+    ASSERT_TRUE(drv::enabled(ctl(402)));
+    std::wstring deep = long_dump() + L"\\otra carpeta";
+    ASSERT_TRUE(fixture::file_write(deep + L"\\exefs\\main", "x"));
+    ASSERT_TRUE(fixture::folder_make(deep + L"\\romfs"));
+    SendMessageW(w, WM_DROPFILES, (WPARAM)drop_of({deep}), 0);
+    EXPECT_EQ(text(400), deep) << "a dropped name is taken whole, never cut or left out";
+    EXPECT_EQ(text(404), k_dump_text[dump_missing]);
+    EXPECT_FALSE(drv::enabled(ctl(402)));
     type(dump);
     press(402);
     ASSERT_TRUE(building());

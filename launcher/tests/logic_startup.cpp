@@ -118,3 +118,35 @@ TEST(RootLimit, EveryPathFitsAtTheLimitAndNotAllBeyond)
     EXPECT_EQ(root_limit(33), 0) << "a buffer that holds only the longest path leaves no room for a root";
     EXPECT_EQ(root_limit(10), 0);
 }
+
+// The program's folder asked for a file past MAX_PATH: the extended form of each kind of full path.
+TEST(LongForm, DriveNetworkAndExtendedPaths)
+{
+    struct row {
+        const wchar_t *path, *expected;  // expected null: no extended form
+    };
+    const row k_rows[] = {
+        {L"C:\\Juegos\\Tarnwick", L"\\\\?\\C:\\Juegos\\Tarnwick"},
+        {L"d:\\", L"\\\\?\\d:\\"},
+        {L"C:", L"\\\\?\\C:"},  // the program in a drive's root
+        {L"\\\\servidor\\juegos\\Tarnwick", L"\\\\?\\UNC\\servidor\\juegos\\Tarnwick"},
+        {L"\\\\?\\C:\\Juegos", L"\\\\?\\C:\\Juegos"},
+        {L"\\\\?\\UNC\\servidor\\juegos", L"\\\\?\\UNC\\servidor\\juegos"},
+        {L"\\\\.\\C:\\Juegos", nullptr},  // a device name
+        {L"\\\\\\servidor", nullptr},
+        {L"Juegos\\Tarnwick", nullptr},  // relative
+        {L"\\Juegos", nullptr},          // no drive
+        {L"1:\\Juegos", nullptr},
+        {L"\u00c9:\\Juegos", nullptr},  // drive letters are A to Z
+        {L"", nullptr},
+    };
+    for (const row &r : k_rows) {
+        wchar_t out[300] = L"x";
+        EXPECT_EQ(long_form(out, 300, r.path), r.expected != nullptr) << r.path;
+        EXPECT_STREQ(out, r.expected ? r.expected : L"") << r.path;
+    }
+    std::wstring deep = L"C:\\" + std::wstring(300, L'x');
+    wchar_t out[300] = L"x";
+    EXPECT_FALSE(long_form(out, 300, deep.c_str())) << "never cut";
+    EXPECT_STREQ(out, L"");
+}

@@ -205,6 +205,26 @@ TEST(Startup, PythonSearchAsTheProgramStarts)
     }
 }
 
+// Starts Tarnwick.exe in folder and expects the box for a path too long, no main window, and
+// every file and folder below watched as it was, bar the program itself.
+void expect_refused(const std::wstring &folder, const std::wstring &watched)
+{
+    std::map<std::wstring, std::string> before = fixture::tree_state(watched);
+    e2e::app a;
+    ASSERT_TRUE(a.launch(folder));
+    HWND box = nullptr;
+    ASSERT_TRUE(
+        drv::wait_until([&] { return (box = a.find(L"#32770", k_build_title)) && IsWindowVisible(box); }, 15000));
+    EXPECT_EQ(a.find(L"TarnwickLauncher"), nullptr) << "no main window beside the box";
+    EXPECT_EQ(a.answer(k_build_title, IDOK), k_too_long);
+    EXPECT_TRUE(a.wait_exit(10000));
+    EXPECT_EQ(a.exit_code(), 0u);
+
+    std::map<std::wstring, std::string> after = fixture::tree_state(watched);
+    after.erase((folder + L"\\Tarnwick.exe").substr(watched.size() + 1));
+    EXPECT_TRUE(after == before) << "a file was made or changed";
+}
+
 // One character deeper than the deepest root, every path below it would be cut and name
 // another file: the launcher says so and ends before it makes a window or touches a file.
 TEST(Startup, RootTooDeepForItsPathsIsRefusedBeforeAnything)
@@ -221,22 +241,25 @@ TEST(Startup, RootTooDeepForItsPathsIsRefusedBeforeAnything)
         p.write(L"config\\controllers.ini", "[general]\r\nrumble = on\r\n");
         std::wstring folder = *sub ? p.at(sub) : p.root;
         fixture::folder_make(folder);
-        std::map<std::wstring, std::string> before = fixture::tree_state(p.root);
-
-        e2e::app a;
-        ASSERT_TRUE(a.launch(folder));
-        HWND box = nullptr;
-        ASSERT_TRUE(drv::wait_until([&] { return (box = a.find(L"#32770", k_build_title)) && IsWindowVisible(box); },
-                                    15000));
-        EXPECT_EQ(a.find(L"TarnwickLauncher"), nullptr) << "no main window beside the box";
-        EXPECT_EQ(a.answer(k_build_title, IDOK), k_too_long);
-        EXPECT_TRUE(a.wait_exit(10000));
-        EXPECT_EQ(a.exit_code(), 0u);
-
-        std::map<std::wstring, std::string> after = fixture::tree_state(p.root);
-        after.erase(*sub ? std::wstring(sub) + L"\\Tarnwick.exe" : L"Tarnwick.exe");
-        EXPECT_TRUE(after == before) << "a file in the project was made or changed";
+        expect_refused(folder, p.root);
     }
+}
+
+// A project whose root is too deep for the plain probe of scripts\setup.py in it, inside a folder
+// short enough to be a root: the project is found whole and refused, never taken for the folder
+// above, whose settings would then be read and written.
+TEST(Startup, DeepProgramFolderHoldingTheProjectIsRefusedNotPassedOver)
+{
+    fixture::project base;
+    std::wstring above = deep_root(base.base, 200);
+    fixture::folder_make(above);
+    std::wstring root = above + L"\\Proyecto de Jos\u00e9 en la carpeta de siempre x";
+    ASSERT_GT(root.size() + 1 + 16, (size_t)MAX_PATH - 1) << "the plain probe must not fit";
+    ASSERT_LT(root.size() + 1 + 12, (size_t)MAX_PATH) << "the program's own path fits";
+    fixture::project p(root);
+    p.install_game();
+    p.write(L"config\\controllers.ini", "[general]\r\nrumble = on\r\n");
+    expect_refused(p.root, above);
 }
 
 // At the deepest root the settings are read and saved where they belong and "Jugar" runs the
