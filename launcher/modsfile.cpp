@@ -4,13 +4,24 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+// A changed switch that config\mods.ini cannot hold stays changed, and its mod is named.
+static int unsaved()
+{
+    wchar_t text[2048];
+    if (!mods_unsaved_text(g_mi, g_mn, text, 2048))
+        return 0;
+    mods_status();
+    MessageBoxW(g_mwin, text, TITLE_MSG, MB_OK | MB_ICONERROR);
+    return 1;
+}
+
 int mods_save()
 {
     int changed = 0;
     for (int i = 0; i < g_mn; i++)
-        changed |= mods_changed(&g_mi[i]);
+        changed |= mods_changed(&g_mi[i]) && mods_writable(g_mi[i].key);
     if (!changed)
-        return 1;
+        return !unsaved();
     ini_doc d;
     // A file that exists but did not load keeps its keep flag, and ini_save refuses it: never
     // replaced by a new file that lacks its lines.
@@ -29,8 +40,9 @@ int mods_save()
         return 0;
     }
     for (int i = 0; i < g_mn; i++)
-        g_mi[i].built = g_mi[i].want;
-    return 1;
+        if (mods_writable(g_mi[i].key))
+            g_mi[i].built = g_mi[i].want;
+    return !unsaved();
 }
 
 static void check_item(mod_entry *e)

@@ -328,7 +328,10 @@ int mods_profile(const char *text, size_t len, mod_entry *mi, int mn, int *missi
 
 // The switches file config\mods.ini.
 void mods_head(ini_doc *d);  // a new file: the eight header lines
-// Writes every changed entry's switch: its key lines in [mods] rewritten, or a line added.
+// 0 when a key line of key would read as a header or a comment: such a switch is never written.
+int mods_writable(const char *key);
+// Writes every changed entry's switch that the file can hold: its key lines in [mods] rewritten,
+// or a line added.
 void mods_edit(ini_doc *d, const mod_entry *mi, int mn);
 
 // Texts of the mods window.
@@ -339,3 +342,5 @@ void mods_done_text(unsigned long code, unsigned long elapsed, wchar_t *out, siz
 void mods_note_text(const mod_entry *mi, int mn, const mod_entry *sel, const wchar_t *err,
                     const wchar_t *modsdir, wchar_t *out, size_t cap);
 void mods_profile_text(const wchar_t *name, int adjusted, int missing, int code, wchar_t *out, size_t cap);
+// Names the mods with a changed switch that mods_writable refuses; 0, out empty, when there is none.
+int mods_unsaved_text(const mod_entry *mi, int mn, wchar_t *out, size_t cap);

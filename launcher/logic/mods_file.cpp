@@ -101,6 +101,15 @@ static int key_of(const char *s, char *norm)
     return 1;
 }
 
+// A key line cannot begin with "[", ";" or "#": the launcher reads it as a header or a comment
+// after spaces and tabs, the mods tool after CR too, and the format has no escape for it.
+int mods_writable(const char *key)
+{
+    while (*key == ' ' || *key == '\t' || *key == '\r')
+        key++;
+    return *key != '[' && *key != ';' && *key != '#';
+}
+
 // The line as its bytes up to its last "=", one blank, the value and the line end.
 static int rewrite(ini_doc *d, int i, const char *value, const char *eol)
 {
@@ -116,7 +125,8 @@ static int rewrite(ini_doc *d, int i, const char *value, const char *eol)
     return 1;
 }
 
-// Every changed entry rewrites the key lines of its key in every [mods] section, or adds one.
+// Every changed entry rewrites the key lines of its key in every [mods] section, or adds one;
+// an entry whose key the file cannot hold is left out.
 // New lines go right after the last non-blank line under a [mods] header, so no key line ever
 // moves and one walk over the document finds them all.
 void mods_edit(ini_doc *d, const mod_entry *mi, int mn)
@@ -147,7 +157,7 @@ void mods_edit(ini_doc *d, const mod_entry *mi, int mn)
     const char *eol = d->crlf ? "\r" : "";
     for (int i = 0; ok && i < mn; i++) {
         const mod_entry &e = mi[i];
-        if (!mods_changed(&e))
+        if (!mods_changed(&e) || !mods_writable(e.key))
             continue;
         const char *value = e.want ? "on" : "off";
         int found = 0;

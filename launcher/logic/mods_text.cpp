@@ -1,4 +1,4 @@
-// Texts of the mods window: tree items, the tool's command line, note, status line.
+// Texts of the mods window: tree items, the tool's command line, note, status line, unsaved switches.
 #include "logic.h"
 
 #include <string.h>
@@ -220,4 +220,42 @@ void mods_profile_text(const wchar_t *name, int adjusted, int missing, int code,
     if (code)
         add(b, L" (incluye c\u00f3digo: recompila)");
     add(b, L".");
+}
+
+// Each mod holding a changed switch that the file cannot hold, once and in list order; named
+// into b when it is given. The entries of a mod follow it, so its repeats come together.
+static int unsaved(const mod_entry *mi, int mn, wbuf *b)
+{
+    int n = 0, last = -1;
+    for (int i = 0; i < mn; i++) {
+        if (!mods_changed(&mi[i]) || mods_writable(mi[i].key))
+            continue;
+        int m = i;
+        while (mi[m].parent >= 0 && mi[m].parent < m)
+            m = mi[m].parent;
+        if (m == last)
+            continue;
+        last = m;
+        if (b) {
+            add(*b, n ? L", \u00ab" : L"\u00ab");
+            add(*b, mi[m].name);
+            add(*b, L"\u00bb");
+        }
+        n++;
+    }
+    return n;
+}
+
+int mods_unsaved_text(const mod_entry *mi, int mn, wchar_t *out, size_t cap)
+{
+    wbuf b = wopen(out, cap);
+    int n = unsaved(mi, mn, 0);
+    if (!n)
+        return 0;
+    add(b, n == 1 ? L"No se guard\u00f3 el interruptor de " : L"No se guardaron los interruptores de ");
+    unsaved(mi, mn, &b);
+    add(b, L": config\\mods.ini no admite un nombre que empiece por [, ; o #. Cambia el nombre de ");
+    add(b, n == 1 ? L"su carpeta" : L"sus carpetas");
+    add(b, L" en mods\\ y pulsa Actualizar.");
+    return n;
 }

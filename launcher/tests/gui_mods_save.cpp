@@ -52,6 +52,11 @@ const char k_head[] =
     "; (read by the game at start, no rebuild). [prompts]: the button-prompt mods (BUILDING.md).\r\n"
     "[mods]\r\n";
 
+const char k_patch[] = "// Fix\n@enabled\n00500000 1F2003D5\n@stop\n";
+
+// what the box for switches the file cannot hold says after the names
+const std::wstring k_rename = L": config\\mods.ini no admite un nombre que empiece por [, ; o #. Cambia el nombre de ";
+
 }  // namespace
 
 TEST(ModsSaving, ProfileThenCloseWithYes)
@@ -190,6 +195,88 @@ TEST(ModsSaving, UnreadableFileIsNeverReplaced)
     p.write(L"config\\mods.ini", utf16);
     EXPECT_EQ(mods_boxes::command(806, {IDYES, IDOK}), failed);
     EXPECT_EQ(p.read(L"config\\mods.ini"), utf16);
+}
+
+// A "[" line would open a section of its own and leave the switches after it outside [mods]:
+// that mod's switch is not written, and the user is told which mod it is. Nothing goes on as if
+// it had been saved: neither closing nor a rebuild.
+TEST(ModsSaving, NameReadAsAHeaderIsNotSaved)
+{
+    fixture::project p;
+    p.install_python();
+    p.write(L"mods\\[60FPS] Mod\\exefs\\fps.pchtxt", k_patch);
+    p.write(L"mods\\Otro\\exefs\\otro.pchtxt", k_patch);
+    session s(p);
+    ASSERT_TRUE(open_mods());
+    int fps = find("[60FPS] Mod"), otro = find("Otro");
+    ASSERT_GE(fps, 0);
+    ASSERT_GE(otro, 0);
+    flip(fps);
+    flip(otro);
+    const std::wstring told = L"No se guard\u00f3 el interruptor de \u00ab[60FPS] Mod\u00bb" + k_rename +
+                              L"su carpeta en mods\\ y pulsa Actualizar.";
+    EXPECT_EQ(mods_boxes::command(806, {IDYES, IDOK}),
+              (boxes{box(TITLE_ASK, L"question", L"yes-no-cancel", k_save_q), box(TITLE_MSG, L"error", L"ok", told)}));
+    ASSERT_TRUE(g_mwin);
+    EXPECT_EQ(p.read(L"config\\mods.ini"), std::string(k_head) + "Otro = off\r\n");
+    EXPECT_EQ(g_mi[otro].built, 0);
+    EXPECT_EQ(g_mi[fps].built, 1);
+    EXPECT_EQ(g_mi[fps].want, 0);
+
+    // Aplicar tells the same and starts no rebuild; the file gains no second try
+    EXPECT_EQ(mods_boxes::command(805, {IDOK}), boxes{box(TITLE_MSG, L"error", L"ok", told)});
+    EXPECT_FALSE(g_mproc);
+    EXPECT_EQ(p.read(L"config\\mods.ini"), std::string(k_head) + "Otro = off\r\n");
+
+    // read back by the mods tool: Otro off, the other mod as it was
+    EXPECT_EQ(mods_boxes::command(806, {IDNO}).size(), 1u);
+    ASSERT_FALSE(g_mwin);
+    ASSERT_TRUE(open_mods());
+    EXPECT_EQ(g_mi[find("Otro")].want, 0);
+    EXPECT_EQ(g_mi[find("[60FPS] Mod")].want, 1);
+}
+
+// Which names the file can hold, each row switched off beside the others and read back by the
+// mods tool.
+TEST(ModsSaving, NamesThatWouldReadAsHeaderOrCommentAreRefused)
+{
+    struct row {
+        const wchar_t *folder;
+        const char *key;
+        bool held;
+    } const k_rows[] = {
+        {L";Mod", ";Mod", false},
+        {L"#Mod", "#Mod", false},
+        {L" [Mod", " [Mod", false},
+        {L" Mod", " Mod", true},
+        {L"a=b", "a=b", true},
+        {L"v1.2.mod", "v1.2.mod", true},
+        {L"\u00d1and\u00fa", "\xc3\x91" "and\xc3\xba", true},
+        {L"Mod [x];#", "Mod [x];#", true},
+    };
+    fixture::project p;
+    p.install_python();
+    for (const row &r : k_rows)
+        p.write(L"mods\\" + std::wstring(r.folder) + L"\\exefs\\p.pchtxt", k_patch);
+    session s(p);
+    ASSERT_TRUE(open_mods());
+    for (const row &r : k_rows) {
+        ASSERT_GE(find(r.key), 0) << r.key;
+        flip(find(r.key));
+    }
+    // named in the tree's order
+    const std::wstring told = L"No se guardaron los interruptores de \u00ab [Mod\u00bb, \u00ab#Mod\u00bb, "
+                              L"\u00ab;Mod\u00bb" + k_rename + L"sus carpetas en mods\\ y pulsa Actualizar.";
+    EXPECT_EQ(mods_boxes::command(806, {IDYES, IDOK}),
+              (boxes{box(TITLE_ASK, L"question", L"yes-no-cancel", k_save_q), box(TITLE_MSG, L"error", L"ok", told)}));
+    std::string file = p.read(L"config\\mods.ini");
+    EXPECT_EQ(mods_boxes::command(806, {IDNO}).size(), 1u);
+    ASSERT_FALSE(g_mwin);
+    ASSERT_TRUE(open_mods());
+    for (const row &r : k_rows) {
+        EXPECT_EQ(file.find(std::string("\r\n") + r.key + " = off\r\n") != std::string::npos, r.held) << r.key;
+        EXPECT_EQ(g_mi[find(r.key)].want, r.held ? 0 : 1) << r.key;
+    }
 }
 
 TEST(ModsSaving, EscapeClosesWithoutChanges)

@@ -470,6 +470,44 @@ TEST(ModsText, ProfileStatus)
     }
 }
 
+// A mod is named once, for its own switch or for one of its files or blocks; a mod whose name
+// the file can hold, or whose switch is unchanged, is not named.
+TEST(ModsText, UnsavedSwitches)
+{
+    auto at = [](const char *key, const wchar_t *name, int want, int built, int parent) {
+        mod_entry e = entry(key, want, built);
+        wcscpy(e.name, name);
+        e.parent = parent;
+        return e;
+    };
+    const std::vector<mod_entry> list = {
+        at("[60FPS] Mod", L"[60FPS] Mod", 0, 1, -1),  at("[60FPS] Mod/a.pchtxt :: Fast", L"Fast", 1, 0, 0),
+        at("Otro", L"Otro", 0, 1, -1),                at("#Mod", L"#Mod", 1, 1, -1),
+        at(";Mod", L";Mod", 1, 1, -1),                at(";Mod/x.pchtxt", L"x.pchtxt", 0, 1, 4),
+    };
+    const char *tail = ": config\\mods.ini no admite un nombre que empiece por [, ; o #. Cambia el nombre de ";
+    struct row {
+        int from, to, named;
+        std::string want;
+    } const k_rows[] = {
+        {0, 6, 2,
+         std::string("No se guardaron los interruptores de \xc2\xab[60FPS] Mod\xc2\xbb, \xc2\xab;Mod\xc2\xbb") + tail +
+             "sus carpetas en mods\\ y pulsa Actualizar."},
+        {0, 3, 1,
+         std::string("No se guard\xc3\xb3 el interruptor de \xc2\xab[60FPS] Mod\xc2\xbb") + tail +
+             "su carpeta en mods\\ y pulsa Actualizar."},
+        {2, 5, 0, ""},
+    };
+    for (const row &r : k_rows) {
+        wchar_t out[2048] = L"x";
+        std::vector<mod_entry> part(list.begin() + r.from, list.begin() + r.to);
+        for (mod_entry &e : part)
+            e.parent = e.parent < 0 ? -1 : e.parent - r.from;
+        EXPECT_EQ(mods_unsaved_text(part.data(), (int)part.size(), out, 2048), r.named);
+        EXPECT_EQ(u8(out), r.want);
+    }
+}
+
 TEST(ModsText, Utf8ToUtf16)
 {
     wchar_t out[4];

@@ -103,6 +103,17 @@ TEST(ModsSave, Edits)
          "\xEF\xBB\xBF[mods]\r\na = off\r\nb = off\r\n"},
         {"[ mods ] is not [mods]", "[ mods ]\na = on\n", {entry("a", 0, 1)},
          "[ mods ]\na = on\n\n[mods]\na = off\n"},
+        {"a key that would read as a header or a comment is never written; the others are",
+         "[mods]\n",
+         {entry("[60FPS] Mod", 0, 1), entry("Otro", 0, 1), entry(";Mod", 0, 1), entry("#Mod", 1, 0),
+          entry(" [Mod", 0, 1), entry("\t#Mod/a.pchtxt :: #1", 0, 1)},
+         "[mods]\nOtro = off\n"},
+        {"no [mods] appended for keys never written", "[prompts]\nx = 1\n", {entry("[Mod", 0, 1)},
+         "[prompts]\nx = 1\n"},
+        {"names that work today: a leading blank, =, dots, non-ASCII, [ ; # further in", "[mods]\n",
+         {entry(" Mod", 0, 1), entry("a=b", 0, 1), entry("v1.2.mod", 0, 1), entry("\xc3\x91" "and\xc3\xba", 0, 1),
+          entry("Mod [x];#", 0, 1)},
+         "[mods]\n Mod = off\na=b = off\nv1.2.mod = off\n\xc3\x91" "and\xc3\xba = off\nMod [x];# = off\n"},
     };
     for (const row &r : k_rows)
         EXPECT_EQ(save(r.file, r.list), r.want) << r.what;
