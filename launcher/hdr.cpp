@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 static HWND g_hmode, g_hwhite, g_hpeak, g_hexp, g_hexpv, g_hnote, g_hreal;
+static int g_hunread;  // the values shown are the defaults: the file could not be read
 
 static const wchar_t k_hnote[] =
     L"El HDR solo se activa si Windows tiene HDR activo en el monitor del juego. Es la imagen SDR del juego "
@@ -87,7 +88,7 @@ static void hload()
 {
     ini_doc d;
     ini_load(&d, g_ini[0]);
-    int unread = d.keep;
+    g_hunread = d.keep;
     char v[64];
     int mode = ini_get(&d, 0, "hdr", 0, v, sizeof v) ? hdr_mode(v) : 0;
     int white = ini_get(&d, 0, "hdr_sdr_white", 0, v, sizeof v) ? hdr_num(v) : 0;
@@ -95,7 +96,7 @@ static void hload()
     int expand = ini_get(&d, 0, "hdr_expand", 0, v, sizeof v) ? hdr_expand(v) : 0;
     ini_free(&d);
     hdr_set_values(mode, white, peak, expand);
-    if (unread)
+    if (g_hunread)
         hunread();
 }
 
@@ -121,23 +122,12 @@ static void hreal_show()
     SetWindowTextW(g_hreal, t);
 }
 
-// An edit's first 15 characters; its leading digits are the number.
-static int hfield(HWND e)
-{
-    wchar_t t[16];
-    char a[16];
-    int n = GetWindowTextW(e, t, 16);
-    for (int i = 0; i <= n; i++)
-        a[i] = t[i] < 128 ? (char)t[i] : '?';
-    return hdr_num(a);
-}
-
 static void hsave(HWND w)
 {
     int mode = (int)SendMessageW(g_hmode, CB_GETCURSEL, 0, 0);
     if (mode < 0 || mode > 3)
         mode = 0;
-    int white = hfield(g_hwhite), peak = hfield(g_hpeak);
+    int white = edit_int(g_hwhite), peak = edit_int(g_hpeak);
     int expand = (int)SendMessageW(g_hexp, TBM_GETPOS, 0, 0);
     switch (hdr_check(white, peak)) {
     case 1:
@@ -150,6 +140,17 @@ static void hsave(HWND w)
     ini_doc d;
     ini_load(&d, g_ini[0]);
     int unread = d.keep;
+    // Written over the file, the defaults of an unread opening would replace values nobody saw:
+    // the file is shown first, and what the user saves after that is theirs.
+    if (g_hunread && !unread) {
+        ini_free(&d);
+        hload();
+        wchar_t note[128];
+        reread_text(L"graphics.ini", note, 128);
+        if (!g_hunread)
+            SetWindowTextW(g_hnote, note);
+        return;
+    }
     char v[16];
     ini_set(&d, 0, "hdr", 0, k_hmode[mode]);
     snprintf(v, sizeof v, "%d", white);

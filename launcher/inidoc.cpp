@@ -108,6 +108,12 @@ void unread_text(const wchar_t *file, wchar_t *out, int cap)
     out[cap - 1] = 0;
 }
 
+void reread_text(const wchar_t *file, wchar_t *out, int cap)
+{
+    _snwprintf(out, cap, L"Ya se puede leer %ls y se muestran sus valores; no se ha guardado nada.", file);
+    out[cap - 1] = 0;
+}
+
 void save_failed(HWND owner, const wchar_t *path, int unread)
 {
     wchar_t text[400];

@@ -11,6 +11,7 @@ int g_kcap = -1;
 static unsigned g_kv[24][2];   // shown and edited
 static unsigned g_kv0[24][2];  // as read at the last opening: what "Guardar" compares with
 static int g_kmouse0, g_kinv0, g_ksens0;
+static int g_kunread;          // the last opening could not read the file: g_kv0 holds the defaults
 static HWND g_kslot[48], g_kmouse, g_kinv, g_ksens, g_ksensv, g_knote;
 
 static const wchar_t k_khint[] =
@@ -87,7 +88,7 @@ void kload(int defaults)
         for (int r = 0; r < 24; r++)
             kparse(k_krow[r].def, g_kv[r]);
     } else {
-        unread = kread(&mouse, &inv, &sens);
+        unread = g_kunread = kread(&mouse, &inv, &sens);
         memcpy(g_kv0, g_kv, sizeof g_kv);
         g_kmouse0 = mouse;
         g_kinv0 = inv;
@@ -140,6 +141,18 @@ int ksave()
     ini_doc d;
     ini_load(&d, g_ini[1]);
     int unread = d.keep;
+    // Compared with the defaults of an unread opening, a key moved off a row the file binds
+    // otherwise would be written over it: the file is shown first, and nothing is written.
+    if (g_kunread && !unread) {
+        ini_free(&d);
+        kload(0);
+        if (!g_kunread) {
+            wchar_t note[128];
+            reread_text(L"controllers.ini", note, 128);
+            SetWindowTextW(g_knote, note);
+        }
+        return 0;
+    }
     int n = 0;
     char v[64];
     for (int r = 0; r < 24; r++)

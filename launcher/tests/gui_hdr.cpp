@@ -1,6 +1,7 @@
 // The HDR window in-process: the four hdr keys of graphics.ini, their bounds, and the
 // HDR line of the game's last start.
 #include "gui_toolframe.h"
+#include "held.h"
 
 #include <string>
 
@@ -95,13 +96,22 @@ TEST_F(Hdr, BoundsOfWhiteAndPeak)
     static const wchar_t k_white[] = L"El blanco SDR debe ser 0 (el de Windows) o estar entre 80 y 500 nits.";
     static const wchar_t k_peak[] = L"El pico debe ser 0 (el del monitor) o estar entre 400 y 10000 nits.";
     struct row {
-        const wchar_t *white, *peak;
-        const wchar_t *refused;  // the note, or null when saved
+        const wchar_t *white, *peak;     // as typed or pasted
+        const wchar_t *refused;          // the note, or null when saved
+        const char *saved_white, *saved_peak;
     } const k_rows[] = {
-        {L"0", L"0", nullptr},         {L"80", L"400", nullptr},  {L"500", L"10000", nullptr},
-        {L"79", L"0", k_white},        {L"501", L"0", k_white},   {L"0", L"399", k_peak},
-        {L"0", L"10001", k_peak},      {L"79", L"10001", k_white}, {L"999999999999999", L"0", k_white},
-        {L"0", L"99999999999999", k_peak},
+        {L"0", L"0", nullptr, "0", "0"},
+        {L"80", L"400", nullptr, "80", "400"},
+        {L"500", L"10000", nullptr, "500", "10000"},
+        {L" 250", L"\t 1000", nullptr, "250", "1000"},
+        {L"79", L"0", k_white, nullptr, nullptr},
+        {L"501", L"0", k_white, nullptr, nullptr},
+        {L"0", L"399", k_peak, nullptr, nullptr},
+        {L"0", L"10001", k_peak, nullptr, nullptr},
+        {L"79", L"10001", k_white, nullptr, nullptr},
+        {L"999999999999999", L"0", k_white, nullptr, nullptr},
+        {L"0", L"99999999999999", k_peak, nullptr, nullptr},
+        {L"-250", L"0", k_white, nullptr, nullptr},
     };
     for (const row &r : k_rows) {
         SCOPED_TRACE(testing::Message() << "white " << fixture::utf8(r.white) << " peak " << fixture::utf8(r.peak));
@@ -117,8 +127,8 @@ TEST_F(Hdr, BoundsOfWhiteAndPeak)
             DestroyWindow(g_hwin);
         } else {
             EXPECT_FALSE(g_hwin);
-            EXPECT_EQ(file(), "hdr = auto\r\nhdr_sdr_white = " + fixture::utf8(r.white) +
-                                  "\r\nhdr_peak = " + fixture::utf8(r.peak) + "\r\nhdr_expand = 0\r\n");
+            EXPECT_EQ(file(), std::string("hdr = auto\r\nhdr_sdr_white = ") + r.saved_white + "\r\nhdr_peak = " +
+                                  r.saved_peak + "\r\nhdr_expand = 0\r\n");
         }
     }
 }
@@ -201,6 +211,35 @@ TEST_F(Hdr, AFileThatCannotBeWrittenIsReportedInTheNote)
         DestroyWindow(g_hwin);
         fixture::tree_remove(proj->at(L"config\\graphics.ini.tmp"));
     }
+}
+
+// An opening that could not read the file shows the defaults: the first "Guardar" after the file
+// reads again writes none of them but shows the file, and only the next one saves.
+TEST_F(Hdr, AnOpeningThatCouldNotReadShowsTheFileBeforeAnySave)
+{
+    const char *k_file = "hdr = hdr10\r\nhdr_sdr_white = 200\r\nhdr_peak = 1000\r\nhdr_expand = 30\r\n";
+    proj->write(k_ini, k_file);
+    {
+        fixture::held_file held(proj->at(k_ini));
+        ASSERT_TRUE(held.held());
+        ASSERT_TRUE(open());
+        EXPECT_EQ(text(759), L"No se puede leer graphics.ini: no se sobrescribir\u00e1 hasta que se pueda leer.");
+        EXPECT_EQ(text(752), L"0");
+    }
+    SendMessageW(ctl(751), CB_SETCURSEL, 3, 0);
+    click(757);
+    EXPECT_EQ(file(), k_file);
+    ASSERT_TRUE(g_hwin);
+    EXPECT_EQ(text(759), L"Ya se puede leer graphics.ini y se muestran sus valores; no se ha guardado nada.");
+    EXPECT_EQ(mode(), 2);
+    EXPECT_EQ(text(752), L"200");
+    EXPECT_EQ(text(753), L"1000");
+    EXPECT_EQ(text(755), L"30 %");
+
+    SendMessageW(ctl(751), CB_SETCURSEL, 3, 0);
+    click(757);
+    EXPECT_FALSE(g_hwin);
+    EXPECT_EQ(file(), "hdr = scrgb\r\nhdr_sdr_white = 200\r\nhdr_peak = 1000\r\nhdr_expand = 30\r\n");
 }
 
 // A byte-order mark before the first key is no part of it, and a save keeps it.

@@ -327,6 +327,39 @@ TEST_F(Keys, AFileThatCannotBeWrittenKeepsTheWindowOpen)
     EXPECT_EQ(file(), "[keyboard]\r\nX = K\r\n");
 }
 
+// An opening that could not read the file shows the default bindings, and a key taken from one of
+// them says nothing of the file: the first "Guardar" after the file reads again writes nothing
+// but shows the file, and only the next one saves.
+TEST_F(Keys, AnOpeningThatCouldNotReadShowsTheFileBeforeAnySave)
+{
+    const std::string k_file = "[keyboard]\r\nLSTICK_UP = UP\r\nRSTICK_UP = W\r\nY = E\r\nmouse_camera = off\r\n"
+                               "mouse_sensitivity = 2.0\r\n";
+    proj->write(k_ini, k_file);
+    {
+        fixture::held_file held(proj->at(k_ini));
+        ASSERT_TRUE(held.held());
+        ASSERT_TRUE(open());
+        EXPECT_EQ(shown(0), L"W");
+    }
+    EXPECT_TRUE(key(14, 'W', 0x11));  // Y takes W from the default of LSTICK_UP
+    EXPECT_EQ(note(), L"W pasa aqu\u00ed desde Avanzar.");
+    click(704);
+    EXPECT_EQ(file(), k_file);
+    ASSERT_TRUE(g_kwin);
+    EXPECT_EQ(note(), L"Ya se puede leer controllers.ini y se muestran sus valores; no se ha guardado nada.");
+    EXPECT_EQ(shown(0), L"Flecha arriba");
+    EXPECT_EQ(shown(24), L"W");
+    EXPECT_EQ(shown(14), L"E");
+    EXPECT_EQ(SendMessageW(GetDlgItem(g_kwin, 700), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(drv::child_text(g_kwin, 706), L"2.0");
+
+    EXPECT_TRUE(key(14, 'K', 0x25));
+    click(704);
+    EXPECT_FALSE(g_kwin);
+    EXPECT_EQ(file(), "[keyboard]\r\nLSTICK_UP = UP\r\nRSTICK_UP = W\r\nY = K\r\nmouse_camera = off\r\n"
+                      "mouse_sensitivity = 2.0\r\n");
+}
+
 // Told when the window opens, and refused with the same words when saved. The holder of the
 // locked file lets go as a save would replace it, so only the refusal keeps the file.
 TEST_F(Keys, AFileThatDoesNotLoadIsNeverReplaced)
