@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <tlhelp32.h>
 #include <wchar.h>
 
 HANDLE g_proc;
@@ -48,6 +49,34 @@ int have_game()
         return 0;
     }
     return 1;
+}
+
+// Found by its full path, so that the game of another project copy does not count; a tool
+// console runs the same program and counts too.
+int game_running()
+{
+    if (g_proc && WaitForSingleObject(g_proc, 0) != WAIT_OBJECT_0)
+        return 1;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return 0;
+    PROCESSENTRY32W pe = {};
+    pe.dwSize = sizeof pe;
+    int found = 0;
+    for (BOOL ok = Process32FirstW(snap, &pe); ok && !found; ok = Process32NextW(snap, &pe)) {
+        if (CompareStringOrdinal(pe.szExeFile, -1, L"game_native.exe", -1, TRUE) != CSTR_EQUAL)
+            continue;
+        HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pe.th32ProcessID);
+        if (!p)
+            continue;
+        wchar_t path[MAX_PATH];
+        DWORD n = MAX_PATH;
+        found = QueryFullProcessImageNameW(p, 0, path, &n) &&
+                CompareStringOrdinal(path, -1, g_game, -1, TRUE) == CSTR_EQUAL;
+        CloseHandle(p);
+    }
+    CloseHandle(snap);
+    return found;
 }
 
 // Walks src's tree: with copy set, copies each entry into dst; without, only checks that
@@ -133,7 +162,18 @@ static void game_started(const PROCESS_INFORMATION &pi, const wchar_t *log)
 
 void play()
 {
-    if (g_proc || !save_all() || !have_game())
+    if (g_proc)
+        return;
+    // A game started from outside this launcher still writes to the log and the user data
+    // that a second start would empty and share; nothing is saved either, as with our own.
+    if (game_running()) {
+        error_box(g_main,
+                  L"El juego ya est\u00e1 en marcha (desde otra ventana de Tarnwick o una consola del mando): "
+                  L"ci\u00e9rralo antes de volver a jugar.",
+                  MB_ICONINFORMATION);
+        return;
+    }
+    if (!save_all() || !have_game())
         return;
     // A path that does not fit is never used cut: the start then fails as one the system refused.
     wchar_t dir[MAX_PATH], user[MAX_PATH], log[MAX_PATH];

@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <tlhelp32.h>
 
 HWND g_mtree, g_mprof, g_mnote, g_mlog, g_mstatus, g_mapply;
 HANDLE g_mproc, g_mjob;
@@ -159,33 +158,6 @@ void mods_status()
                          g_python[0] != 0, text, 400);
     SetWindowTextW(g_mstatus, text);
     EnableWindow(g_mapply, !g_mproc && g_python[0]);
-}
-
-// The rebuilt game replaces build\game.dll: it must not be running, from the launcher or from outside it.
-static int game_running()
-{
-    if (g_proc && WaitForSingleObject(g_proc, 0) != WAIT_OBJECT_0)
-        return 1;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE)
-        return 0;
-    PROCESSENTRY32W pe = {};
-    pe.dwSize = sizeof pe;
-    int found = 0;
-    for (BOOL ok = Process32FirstW(snap, &pe); ok && !found; ok = Process32NextW(snap, &pe)) {
-        if (CompareStringOrdinal(pe.szExeFile, -1, L"game_native.exe", -1, TRUE) != CSTR_EQUAL)
-            continue;
-        HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pe.th32ProcessID);
-        if (!p)
-            continue;
-        wchar_t path[MAX_PATH];
-        DWORD n = MAX_PATH;
-        found = QueryFullProcessImageNameW(p, 0, path, &n) &&
-                CompareStringOrdinal(path, -1, g_game, -1, TRUE) == CSTR_EQUAL;
-        CloseHandle(p);
-    }
-    CloseHandle(snap);
-    return found;
 }
 
 void mods_apply()

@@ -185,6 +185,8 @@ extern HANDLE g_proc;                  // the game "Jugar" started; null when no
 extern HWND g_play;                    // "Jugar", made by the settings view
 void play();
 int have_game();                       // 1 when the game can start; else a message was shown
+// 1 while this project's game program runs: started by this launcher, another one or a tool console
+int game_running();
 void log_exit(DWORD code);             // the exit line of the run that just ended
 void run_tool(const wchar_t *args, const wchar_t *title);
 void make_report(HWND owner);

@@ -72,3 +72,52 @@ TEST(GameApp, ControllerToolRunsThroughTheUsersComSpec)
     EXPECT_EQ(r.cwd, p.at(L"build"));
     EXPECT_EQ(text(a, 204), L"Jugar") << "a tool console is not a game run";
 }
+
+// The user closes the launcher while the game plays on, opens it again and presses "Jugar":
+// told that the game runs, with nothing saved, seeded, emptied or started.
+TEST(GameApp, JugarInASecondLauncherLeavesTheFirstGameAlone)
+{
+    fixture::project p;
+    p.install_game("out primero\nwait-file go 60000\nout segundo");
+    const std::string ini = "width = 1280\r\nheight = 720\r\n";
+    p.write(L"config\\graphics.ini", ini);
+    {
+        e2e::app first;
+        ASSERT_TRUE(first.start(p.root));
+        drv::click(GetDlgItem(first.main(), 204));
+        ASSERT_TRUE(drv::wait_until([&] { return p.read(L"build\\play\\stdout.txt") == "primero\n"; }, 10000));
+        PostMessageW(first.main(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(first.wait_exit(10000));
+    }
+    // a seed that appeared meanwhile, while the user data holds no save: any start would copy it;
+    // and a game of its own for any second start, so that its output tells from the first one's
+    p.write(L"build\\saves\\after-prologue\\save\\slot01.sav", "seed");
+    p.write(L"targets\\exefs\\main.elf", "out otra partida");
+
+    e2e::app second;
+    ASSERT_TRUE(second.start(p.root));
+    SendMessageW(GetDlgItem(second.main(), 103), WM_SETTEXT, 0, (LPARAM)L"1600");  // a width any save writes
+    drv::click(GetDlgItem(second.main(), 204));
+    EXPECT_EQ(second.answer(L"Olvenar Tarnwick", IDOK),
+              L"El juego ya est\u00e1 en marcha (desde otra ventana de Tarnwick o una consola del mando): "
+              L"ci\u00e9rralo antes de volver a jugar.");
+    EXPECT_EQ(text(second, 204), L"Jugar");
+    EXPECT_TRUE(drv::enabled(GetDlgItem(second.main(), 204)));
+    EXPECT_EQ(p.records(L"game").size(), 1u);
+    EXPECT_EQ(p.read(L"config\\graphics.ini"), ini);
+    EXPECT_FALSE(p.exists(L"build\\play\\userdata\\save"));
+    EXPECT_EQ(p.read(L"build\\play\\stdout.txt"), "primero\n");
+
+    p.write(L"go", "");
+    ASSERT_TRUE(drv::wait_until([&] {
+        auto runs = p.records(L"game");
+        return !runs.empty() && runs[0].exited;
+    }, 10000));
+    EXPECT_EQ(p.read(L"build\\play\\stdout.txt"), "primero\nsegundo\n") << "the first game's whole log";
+
+    // once that game has ended, "Jugar" starts a game again
+    drv::click(GetDlgItem(second.main(), 204));
+    EXPECT_TRUE(drv::wait_until([&] { return p.records(L"game").size() == 2 && p.records(L"game")[1].exited; },
+                                10000));
+    EXPECT_EQ(p.read(L"build\\play\\userdata\\save\\slot01.sav"), "seed");
+}
