@@ -1,6 +1,13 @@
 // GLSL to SPIR-V through glslang's C interface. The library keeps no state of
 // its own beyond the one-time glslang initialisation; every call makes and
 // deletes its own shader and program, so calls from any thread are independent.
+//
+// glslang walks the syntax tree recursively, a level of stack for each level of
+// nesting, and a long expression such as a sum of a few thousand terms nests that
+// deep. So that the caller's stack size does not matter (a Windows worker thread
+// has 1 MB), every call translates on a thread of its own, started for the call
+// and ended before it returns, whose large stack is only reserved: pages are
+// committed as the recursion reaches them and released with the thread.
 #include "trov_glslang.h"
 
 #include <stdarg.h>
@@ -12,7 +19,17 @@
 
 #include "init_once.h"
 
+#ifndef _WIN32
+#include <pthread.h>
+#endif
+
 static INIT_ONCE g_init_once = INIT_ONCE_STATIC_INIT;
+
+// Room for a sum of about 310,000 terms, some 860 bytes of stack a level. A shader
+// nested deeper overflows even this stack, which ends the process as any stack
+// overflow does (under Wine only the thread ends, and the call returns 0 with no
+// text): glslang's recursive passes have no depth limit to fail with instead.
+static const size_t k_stack_size = 256u << 20;
 
 // Both the link and the input record use these: SPIR-V and Vulkan rules (24).
 static const int k_messages = GLSLANG_MSG_SPV_RULES_BIT | GLSLANG_MSG_VULKAN_RULES_BIT;
@@ -113,6 +130,87 @@ static int32_t translate(glslang_stage_t gstage, const char *source, uint32_t **
     return 1;
 }
 
+// One call's translation as handed to the thread that runs it; the caller waits
+// for that thread, so everything here stays valid throughout.
+struct job {
+    glslang_stage_t gstage;
+    const char *source;
+    uint32_t **out_words;
+    size_t *out_word_count;
+    char *error_buffer;
+    size_t error_buffer_size;
+    int32_t result;
+};
+
+static void run(job *j)
+{
+    glslang_shader_t *shader = nullptr;
+    glslang_program_t *program = nullptr;
+    // No C++ exception may reach a C caller: one thrown inside glslang (the C++
+    // runtime's out of memory) becomes a failed call that returns nothing. That is
+    // all the catch gives. glslang and SPIRV-Tools are built without exception
+    // tables, so the exception passes their frames without running any of their
+    // cleanups: what they allocated in this call leaks, and state they were
+    // changing stays as it was left (thrown while glslang sets up its built-in
+    // symbols, its global lock stays taken and later calls wait for it forever).
+    try {
+        j->result = translate(j->gstage, j->source, j->out_words, j->out_word_count,
+                              j->error_buffer, j->error_buffer_size, &shader, &program);
+    } catch (...) {
+        free(*j->out_words);
+        *j->out_words = nullptr;
+        *j->out_word_count = 0;
+        j->result = 0;
+    }
+    glslang_program_delete(program);
+    glslang_shader_delete(shader);
+}
+
+// Runs the job on a new thread with k_stack_size reserved and waits for that
+// thread to end, so that no code of this library still runs once the call has
+// returned (the library may be unloaded right after). glslang's per-thread state,
+// its current pool allocator, is made and released with that thread. Names the
+// function that failed when the thread could not be started, null otherwise.
+#ifdef _WIN32
+static DWORD WINAPI job_thread(void *param)
+{
+    run((job *)param);
+    return 0;
+}
+
+static const char *run_on_own_stack(job *j)
+{
+    HANDLE thread = CreateThread(nullptr, k_stack_size, job_thread, j,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread)
+        return "CreateThread";
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return nullptr;
+}
+#else
+static void *job_thread(void *param)
+{
+    run((job *)param);
+    return nullptr;
+}
+
+static const char *run_on_own_stack(job *j)
+{
+    pthread_attr_t attr;
+    pthread_t thread;
+    pthread_attr_init(&attr);
+    int rc = pthread_attr_setstacksize(&attr, k_stack_size);
+    if (rc == 0)
+        rc = pthread_create(&thread, &attr, job_thread, j);
+    pthread_attr_destroy(&attr);
+    if (rc != 0)
+        return "pthread_create";
+    pthread_join(thread, nullptr);
+    return nullptr;
+}
+#endif
+
 extern "C" int32_t trov_glsl_to_spirv(int32_t stage, const char *source, uint32_t **out_words,
                                       size_t *out_word_count, char *error_buffer,
                                       size_t error_buffer_size)
@@ -129,35 +227,22 @@ extern "C" int32_t trov_glsl_to_spirv(int32_t stage, const char *source, uint32_
         return 0;
     }
 
-    glslang_stage_t gstage;
-    if (!glslang_stage_of(stage, &gstage)) {
+    job j = {};
+    if (!glslang_stage_of(stage, &j.gstage)) {
         report(error_buffer, error_buffer_size,
                "stage %d is not vertex (0), fragment (1) or compute (5)", (int)stage);
         return 0;
     }
-
-    glslang_shader_t *shader = nullptr;
-    glslang_program_t *program = nullptr;
-    int32_t result;
-    // No C++ exception may reach a C caller: one thrown inside glslang (the C++
-    // runtime's out of memory) becomes a failed call that returns nothing. That is
-    // all the catch gives. glslang and SPIRV-Tools are built without exception
-    // tables, so the exception passes their frames without running any of their
-    // cleanups: what they allocated in this call leaks, and state they were
-    // changing stays as it was left (thrown while glslang sets up its built-in
-    // symbols, its global lock stays taken and later calls wait for it forever).
-    try {
-        result = translate(gstage, source, out_words, out_word_count, error_buffer,
-                           error_buffer_size, &shader, &program);
-    } catch (...) {
-        free(*out_words);
-        *out_words = nullptr;
-        *out_word_count = 0;
-        result = 0;
+    j.source = source;
+    j.out_words = out_words;
+    j.out_word_count = out_word_count;
+    j.error_buffer = error_buffer;
+    j.error_buffer_size = error_buffer_size;
+    if (const char *failed = run_on_own_stack(&j)) {
+        report(error_buffer, error_buffer_size, "%s failed", failed);
+        return 0;
     }
-    glslang_program_delete(program);
-    glslang_shader_delete(shader);
-    return result;
+    return j.result;
 }
 
 extern "C" void trov_spirv_free(void *words)
