@@ -73,9 +73,9 @@ TEST(threads, repeated_calls_on_eight_threads_give_the_same_words)
     EXPECT_EQ(mismatches.load(), 0);
 }
 
-// Each call runs on a thread that the library starts for it, and glslang keeps state per
-// thread: thousands of calls, each from a thread that makes only that call, must leave no
-// memory and no handle behind.
+// glslang keeps state per thread, and the library keeps stacks that calls from any thread
+// switch to: thousands of calls, each from a thread that makes only that call, must leave
+// no memory and no handle behind.
 TEST(threads, thousands_of_calls_from_short_lived_threads_leave_nothing_behind)
 {
     auto round = [] { together(8, [](int t) { compile(k_stages[t % 3], k_sources[t % 3]); }); };
