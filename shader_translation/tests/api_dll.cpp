@@ -1,8 +1,9 @@
 // Loads trov_glslang.dll by name, as the game does, and resolves its exports by name; runs a
-// child program the Windows way.
+// child program, a thread and the counts of what the process holds the Windows way.
 #include "api.h"
 #include "support.h"
 
+#include <malloc.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -70,4 +71,50 @@ std::string run_beside(const char *name, int *code)
     }
     CloseHandle(rd);
     return out;
+}
+
+static DWORD WINAPI call_fn(void *fn)
+{
+    (*static_cast<const std::function<void()> *>(fn))();
+    return 0;
+}
+
+bool on_thread_with_stack(size_t stack_size, const std::function<void()> &fn)
+{
+    HANDLE thread = CreateThread(nullptr, stack_size, call_fn, const_cast<std::function<void()> *>(&fn),
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread)
+        return false;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return true;
+}
+
+// The UCRT's malloc, the DLL's and this program's alike, allocates from this one heap.
+size_t heap_bytes_in_use()
+{
+    HANDLE heap = (HANDLE)_get_heap_handle();
+    size_t busy = 0;
+    PROCESS_HEAP_ENTRY e;
+    e.lpData = nullptr;
+    HeapLock(heap);
+    while (HeapWalk(heap, &e)) {
+        if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+            busy += e.cbData;
+    }
+    HeapUnlock(heap);
+    return busy;
+}
+
+// Wine's GetProcessHandleCount gives 0, so the handle values are tried one by one; new
+// handles take the lowest free values, far below the end of this range.
+size_t handles_open()
+{
+    size_t n = 0;
+    DWORD flags;
+    for (uintptr_t h = 4; h < 0x10000; h += 4) {
+        if (GetHandleInformation((HANDLE)h, &flags))
+            n++;
+    }
+    return n;
 }

@@ -1,7 +1,11 @@
-// The exports linked in directly; a child program run the POSIX way.
+// The exports linked in directly; a child program, a thread and the counts of what the
+// process holds the POSIX way. The native tests always run under AddressSanitizer.
 #include "api.h"
 #include "support.h"
 
+#include <dirent.h>
+#include <pthread.h>
+#include <sanitizer/allocator_interface.h>
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,4 +38,40 @@ std::string run_beside(const char *name, int *code)
     if (status != -1 && WIFEXITED(status))
         *code = WEXITSTATUS(status);
     return out;
+}
+
+static void *call_fn(void *fn)
+{
+    (*static_cast<const std::function<void()> *>(fn))();
+    return nullptr;
+}
+
+bool on_thread_with_stack(size_t stack_size, const std::function<void()> &fn)
+{
+    pthread_attr_t attr;
+    pthread_t thread;
+    if (pthread_attr_init(&attr) != 0)
+        return false;
+    bool started = pthread_attr_setstacksize(&attr, stack_size) == 0 &&
+                   pthread_create(&thread, &attr, call_fn, const_cast<std::function<void()> *>(&fn)) == 0;
+    pthread_attr_destroy(&attr);
+    if (started)
+        pthread_join(thread, nullptr);
+    return started;
+}
+
+size_t heap_bytes_in_use()
+{
+    return __sanitizer_get_current_allocated_bytes();
+}
+
+size_t handles_open()
+{
+    size_t n = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            n++;
+        closedir(d);
+    }
+    return n;
 }

@@ -1,7 +1,8 @@
 // Real shaders: the words must be exactly those of Debian's glslangValidator
 // -V --target-env vulkan1.3 (same glslang and SPIRV-Tools versions), made by
 // make_reference.sh before these tests run. The corpus's shaders are there only
-// when the build found the corpus; glslang's own test shaders come with the deps.
+// when the build found the corpus; glslang's own test shaders come with the deps; the
+// deeply nested ones are made with the reference.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +18,32 @@ const std::string k_reference = TROV_REFERENCE;
 std::string reference_of(const char *set, const std::string &shader)
 {
     return k_reference + "/" + set + "/" + base_name(shader) + ".spv";
+}
+
+// A sum of n terms nests n levels deep in glslang's syntax tree, and its translation
+// takes stack in proportion: glslangValidator crashes on 1,500 terms with a 1 MB stack.
+// make_reference.sh writes these shaders and the words that glslangValidator made for them
+// with its stack raised. A game translates on worker threads, which have 1 MB on Windows.
+TEST(deep_nesting, long_sums_from_a_thread_with_a_1_mb_stack_give_glslang_validator_words)
+{
+    for (int terms : {1500, 5000}) {
+        const std::string f = k_reference + "/deep/sum-" + std::to_string(terms) + ".frag";
+        SCOPED_TRACE(base_name(f));
+        std::string src;
+        std::vector<uint32_t> want;
+        ASSERT_TRUE(read_file(f, &src));
+        ASSERT_TRUE(read_words(f + ".spv", &want)) << "glslangValidator refused it";
+        outcome o;
+        bool returned = false;
+        ASSERT_TRUE(on_thread_with_stack(1 << 20, [&] {
+            o = compile(1, src.c_str());
+            returned = true;
+        }));
+        ASSERT_TRUE(returned) << "the call never returned: its thread ended inside it";
+        EXPECT_EQ(o.result, 1) << o.text;
+        EXPECT_EQ(o.text, "");
+        EXPECT_TRUE(o.words == want);
+    }
 }
 
 #ifdef TROV_CORPUS

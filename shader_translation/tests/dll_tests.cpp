@@ -1,15 +1,18 @@
-// What only the Windows DLL has: its export directory, ordinals, and loading
-// from a folder whose name needs wide characters.
+// What only the Windows DLL has: its export directory, ordinals, loading from a
+// folder whose name needs wide characters, and callers that run fibers.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "support.h"
 
 namespace {
+
+const char k_fragment[] = "#version 450\nlayout(location = 0) out vec4 c;\nvoid main() { c = vec4(1.0); }\n";
 
 HMODULE loaded_dll()
 {
@@ -34,8 +37,7 @@ TEST(dll, ordinals_one_and_two_are_the_named_exports)
     uint32_t *words = nullptr;
     size_t count = 0;
     char text[256];
-    ASSERT_EQ(by_ordinal(1, "#version 450\nlayout(location = 0) out vec4 c;\nvoid main() { c = vec4(1.0); }\n",
-                         &words, &count, text, sizeof text), 1) << text;
+    ASSERT_EQ(by_ordinal(1, k_fragment, &words, &count, text, sizeof text), 1) << text;
     EXPECT_EQ(words[0], k_spirv_magic);
     free_by_ordinal(words);
 }
@@ -96,6 +98,37 @@ TEST(dll, loads_and_works_from_a_folder_with_a_blank_and_non_ascii_letters)
     DeleteFileW(copy.c_str());
     RemoveDirectoryW(build.c_str());
     RemoveDirectoryW(dir.c_str());
+}
+
+// Each call switches to a fiber of the library's own and back. A caller that is not a fiber
+// is not one afterwards; one that is, as a job system's worker may be, gets its call's
+// result on its own fiber and is still a fiber then.
+TEST(dll, callers_stay_fibers_or_threads_as_they_were)
+{
+    struct on_fiber {
+        void *back;
+        outcome got;
+        bool still_a_fiber;
+    };
+    std::thread([] {
+        EXPECT_EQ(compile(1, k_fragment).result, 1);
+        EXPECT_FALSE(IsThreadAFiber());
+
+        on_fiber f = {ConvertThreadToFiber(nullptr), {}, false};
+        ASSERT_NE(f.back, nullptr);
+        void *caller = CreateFiber(1 << 20, [](void *param) {
+            on_fiber *f = static_cast<on_fiber *>(param);
+            f->got = compile(1, k_fragment);
+            f->still_a_fiber = IsThreadAFiber();
+            SwitchToFiber(f->back);
+        }, &f);
+        ASSERT_NE(caller, nullptr);
+        SwitchToFiber(caller);
+        DeleteFiber(caller);
+        EXPECT_EQ(f.got.result, 1) << f.got.text;
+        EXPECT_TRUE(f.still_a_fiber);
+        EXPECT_TRUE(ConvertFiberToThread());
+    }).join();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,3 +28,12 @@ outcome compile(int32_t stage, const char *source, size_t buffer_size = 65536);
 // on a pipe; returns everything it wrote there, and its exit code in *code (-1 when it could
 // not be run).
 std::string run_beside(const char *name, int *code);
+
+// Runs fn on a new thread whose stack is stack_size bytes (reserved, as a Windows worker's
+// is) and waits for that thread to end; false when it could not be started.
+bool on_thread_with_stack(size_t stack_size, const std::function<void()> &fn);
+
+// What the process holds: bytes allocated on the C runtime's heap and not freed, and open
+// handles (file descriptors natively).
+size_t heap_bytes_in_use();
+size_t handles_open();

@@ -1,5 +1,6 @@
 // Calls from several threads at once, including the very first calls of the
-// process: glslang is initialised once and every call works on its own.
+// process: glslang is initialised once and every call works on its own, and
+// leaves nothing behind.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -70,6 +71,22 @@ TEST(threads, repeated_calls_on_eight_threads_give_the_same_words)
         }
     });
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+// glslang keeps state per thread, and the library keeps stacks that calls from any thread
+// switch to: thousands of calls, each from a thread that makes only that call, must leave
+// no memory and no handle behind.
+TEST(threads, thousands_of_calls_from_short_lived_threads_leave_nothing_behind)
+{
+    auto round = [] { together(8, [](int t) { compile(k_stages[t % 3], k_sources[t % 3]); }); };
+    round();
+    size_t bytes = heap_bytes_in_use(), handles = handles_open();
+    for (int r = 0; r < 300; r++)
+        round();
+    // Leaving one 8 KB page of glslang's pool per call would be 19 MB; a thread handle per
+    // call, 2,400 handles.
+    EXPECT_LT((long long)heap_bytes_in_use() - (long long)bytes, 64 * 1024);
+    EXPECT_LE(handles_open(), handles);
 }
 
 }  // namespace
