@@ -145,10 +145,8 @@ static void hsave(HWND w)
     if (g_hunread && !unread) {
         ini_free(&d);
         hload();
-        wchar_t note[128];
-        reread_text(L"graphics.ini", note, 128);
         if (!g_hunread)
-            SetWindowTextW(g_hnote, note);
+            reread_note(g_hnote, L"graphics.ini");
         return;
     }
     char v[16];

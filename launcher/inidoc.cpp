@@ -108,10 +108,12 @@ void unread_text(const wchar_t *file, wchar_t *out, int cap)
     out[cap - 1] = 0;
 }
 
-void reread_text(const wchar_t *file, wchar_t *out, int cap)
+void reread_note(HWND note, const wchar_t *file)
 {
-    _snwprintf(out, cap, L"Ya se puede leer %ls y se muestran sus valores; no se ha guardado nada.", file);
-    out[cap - 1] = 0;
+    wchar_t text[128];
+    _snwprintf(text, 128, L"Ya se puede leer %ls y se muestran sus valores; no se ha guardado nada.", file);
+    text[127] = 0;
+    SetWindowTextW(note, text);
 }
 
 void save_failed(HWND owner, const wchar_t *path, int unread)

@@ -146,11 +146,8 @@ int ksave()
     if (g_kunread && !unread) {
         ini_free(&d);
         kload(0);
-        if (!g_kunread) {
-            wchar_t note[128];
-            reread_text(L"controllers.ini", note, 128);
-            SetWindowTextW(g_knote, note);
-        }
+        if (!g_kunread)
+            reread_note(g_knote, L"controllers.ini");
         return 0;
     }
     int n = 0;

@@ -125,9 +125,9 @@ int ini_save(const ini_doc *doc, const wchar_t *path);
 int ini_unreadable(const wchar_t *path);  // 1: the file exists but cannot be read, so it is kept
 // What a window says of a file it cannot read (named as the window names it): it is kept.
 void unread_text(const wchar_t *file, wchar_t *out, int cap);
-// What a window says when a "Guardar" found that its file, unread at the opening, reads now: the
-// window shows the file instead of the defaults it showed, and nothing was written.
-void reread_text(const wchar_t *file, wchar_t *out, int cap);
+// Tells in a window's note that a "Guardar" found its file, unread at the opening, readable now:
+// the window shows the file instead of the defaults it showed, and nothing was written.
+void reread_note(HWND note, const wchar_t *file);
 // The message box of a writer whose file was not replaced: refused because the file could not
 // be read (unread 1, the same words as at its load), or the writing failed.
 void save_failed(HWND owner, const wchar_t *path, int unread);
