@@ -62,6 +62,11 @@ int ini_save(const ini_doc *doc, const wchar_t *path)
 {
     if (doc->keep)
         return 0;
+    // A file the user marked read-only is refused before anything is written: Windows would
+    // refuse the move below, but Wine deletes such a file and moves the new one in.
+    DWORD attr = GetFileAttributesW(path);
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY))
+        return 0;
     wchar_t dir[MAX_PATH];
     if (!fit(dir, MAX_PATH, L"%ls", path))
         return 0;
