@@ -79,53 +79,97 @@ int game_running()
     return found;
 }
 
-// Walks src's tree: with copy set, copies each entry into dst; without, only checks that
-// every path on both sides fits. 0 when one does not (a copy goes on with the rest).
-static int walk_tree(const wchar_t *src, const wchar_t *dst, int copy)
+enum tree_step { tree_fits, tree_copy, tree_move, tree_remove };
+
+// Walks src's tree, with dst as its counterpart: tree_fits checks that every path on both
+// sides fits; tree_copy copies each entry into dst, files of the same name overwritten;
+// tree_move moves each entry into dst, into a folder that is there already by its entries,
+// over a file of the same name; tree_remove deletes src (dst is src). skip names an entry of
+// src itself that is left alone. 0 when a path does not fit or an entry failed; a copy, move
+// or removal goes on with the rest.
+static int walk_tree(const wchar_t *src, const wchar_t *dst, tree_step step, const wchar_t *skip)
 {
-    if (copy)
-        CreateDirectoryW(dst, 0);
+    if ((step == tree_copy || step == tree_move) && !CreateDirectoryW(dst, 0) &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
+        return 0;
     wchar_t pattern[MAX_PATH];
     if (!join(pattern, src, L"*"))
         return 0;
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW(pattern, &fd);
     if (h == INVALID_HANDLE_VALUE)
-        return 1;
-    int fits = 1;
+        return step == tree_fits;
+    int ok = 1;
     do {
-        if (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L".."))
+        const wchar_t *name = fd.cFileName;
+        if (!wcscmp(name, L".") || !wcscmp(name, L"..") || (skip && !wcscmp(name, skip)))
             continue;
+        int dir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         wchar_t s[MAX_PATH], d[MAX_PATH];
-        if (!join(s, src, fd.cFileName) || !join(d, dst, fd.cFileName))
-            fits = 0;
-        else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            fits &= walk_tree(s, d, copy);
-        else if (copy)
-            CopyFileW(s, d, FALSE);
-    } while ((fits || copy) && FindNextFileW(h, &fd));
+        if (!join(s, src, name) || !join(d, dst, name))
+            ok = 0;
+        else if (step == tree_move)
+            ok &= dir ? MoveFileW(s, d) || walk_tree(s, d, step, 0)
+                      : MoveFileExW(s, d, MOVEFILE_REPLACE_EXISTING) != 0;
+        else if (dir)
+            ok &= walk_tree(s, d, step, 0);
+        else if (step == tree_copy)
+            ok &= CopyFileW(s, d, FALSE) != 0;
+        else if (step == tree_remove)  // a copied read-only file would block the removal
+            ok &= SetFileAttributesW(s, FILE_ATTRIBUTE_NORMAL) && DeleteFileW(s);
+    } while ((ok || step != tree_fits) && FindNextFileW(h, &fd));
+    if (ok && GetLastError() != ERROR_NO_MORE_FILES)
+        ok = 0;
     FindClose(h);
-    return fits;
+    if (step == tree_remove)
+        ok &= RemoveDirectoryW(src) != 0;
+    return ok;
 }
 
-// A tree with a path too long on either side is not copied at all: half a seed would hold
-// a save folder, and the user data would never be seeded again.
-void copy_tree(const wchar_t *src, const wchar_t *dst)
+// A tree with a path too long on either side is not copied at all: a path is never used cut.
+int copy_tree(const wchar_t *src, const wchar_t *dst)
 {
-    if (walk_tree(src, dst, 0))
-        walk_tree(src, dst, 1);
+    return walk_tree(src, dst, tree_fits, 0) && walk_tree(src, dst, tree_copy, 0);
+}
+
+// The seed is copied whole into a side folder of build\play first, then moved into the user
+// data with its save last, the save being what marks the user data seeded: a copy that
+// fails part-way (a full drive, a seed file held open) leaves no save behind, and the next
+// start seeds again. The side folder's name is as long as "userdata", so the seed's paths
+// fit in the one exactly when they fit in the other.
+static void seed_move(const wchar_t *play, const wchar_t *seed, const wchar_t *user)
+{
+    wchar_t side[MAX_PATH], from[MAX_PATH], to[MAX_PATH];
+    if (!join(side, play, L"seed.tmp") || !join(from, side, L"save") || !below_root(to, rp_user_save))
+        return;
+    // Left by a seed that never finished; while we hold the lock, no other launcher is seeding.
+    if (exists(side))
+        walk_tree(side, side, tree_remove, 0);
+    if (exists(side) || exists(to))
+        return;
+    if (copy_tree(seed, side) && walk_tree(side, user, tree_move, L"save"))
+        MoveFileW(from, to);
+    walk_tree(side, side, tree_remove, 0);
 }
 
 // The seed is copied only while the user data holds no save, so a player's progress is
-// never overwritten by it.
+// never overwritten by it. One launcher seeds at a time: the lock file is shared with no
+// one, and the system deletes it when its handle closes, also when the launcher crashes.
+// A launcher that finds it held starts the game with what is there.
 static void seed_user(const wchar_t *user)
 {
-    wchar_t probe[MAX_PATH], seed[MAX_PATH];
+    wchar_t probe[MAX_PATH], seed[MAX_PATH], play[MAX_PATH], lockname[MAX_PATH];
     if (below_root(probe, rp_user_save) && exists(probe))
         return;
     CreateDirectoryW(user, 0);
-    if (below_root(seed, rp_seed) && below_root(probe, rp_seed_save) && exists(probe))
-        copy_tree(seed, user);
+    if (!below_root(seed, rp_seed) || !below_root(probe, rp_seed_save) || !exists(probe) ||
+        !below_root(play, rp_play) || !join(lockname, play, L"seed.lock"))
+        return;
+    HANDLE lock = CreateFileW(lockname, GENERIC_WRITE, 0, 0, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, 0);
+    if (lock == INVALID_HANDLE_VALUE)
+        return;
+    seed_move(play, seed, user);
+    CloseHandle(lock);
 }
 
 // Set in the launcher's own environment, which the game inherits; they stay set afterwards.

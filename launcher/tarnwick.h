@@ -191,8 +191,9 @@ void log_exit(DWORD code);             // the exit line of the run that just end
 void run_tool(const wchar_t *args, const wchar_t *title);
 void make_report(HWND owner);
 // src's whole tree into dst, files of the same name overwritten; nothing at all (dst not even
-// made) when a path of it on either side would not fit MAX_PATH characters
-void copy_tree(const wchar_t *src, const wchar_t *dst);
+// made) when a path of it on either side would not fit MAX_PATH characters. 1 when every entry
+// was copied.
+int copy_tree(const wchar_t *src, const wchar_t *dst);
 
 // ---- tool window frame (toolframe.cpp) ----
 // Each handle is set by its window procedure first thing in WM_CREATE and cleared in WM_DESTROY.

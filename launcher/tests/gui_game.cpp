@@ -388,7 +388,7 @@ TEST_F(Game, CopyTreeCopiesEverythingAndOverwrites)
     p.write(L"destino \u00e9\\ra\u00edz.txt", "viejo y m\xc3\xa1s largo");
     p.write(L"destino \u00e9\\propio.txt", "se queda");
 
-    copy_tree(src.c_str(), dst.c_str());
+    EXPECT_EQ(copy_tree(src.c_str(), dst.c_str()), 1);
 
     EXPECT_EQ(p.read(L"destino \u00e9\\save\\ranura 1\\datos.bin"), std::string("\0\1\2", 3));
     EXPECT_EQ(p.read(L"destino \u00e9\\save\\oculto.txt"), "h");
@@ -397,7 +397,7 @@ TEST_F(Game, CopyTreeCopiesEverythingAndOverwrites)
     EXPECT_EQ(p.read(L"destino \u00e9\\propio.txt"), "se queda");
 
     // a source that cannot be listed leaves just the created destination
-    copy_tree(p.at(L"no hay").c_str(), p.at(L"vac\u00edo").c_str());
+    EXPECT_EQ(copy_tree(p.at(L"no hay").c_str(), p.at(L"vac\u00edo").c_str()), 0);
     EXPECT_TRUE(p.exists(L"vac\u00edo"));
 }
 
@@ -419,7 +419,7 @@ TEST_F(Game, CopyTreeCopiesNothingWhenAPathWouldNotFit)
     for (const row &r : k_rows) {
         SCOPED_TRACE(r.what);
         std::wstring dst = p.root + L"\\" + std::wstring(r.dst_len - p.root.size() - 1, L'd');
-        copy_tree(src.c_str(), dst.c_str());
+        EXPECT_EQ(copy_tree(src.c_str(), dst.c_str()), (int)r.copied);
         EXPECT_EQ(fixture::file_text(dst + L"\\save\\partida larga.sav"), r.copied ? "b" : "");
         EXPECT_EQ(fixture::file_exists(dst), r.copied) << "nothing at all is made";
         fixture::tree_remove(dst);
