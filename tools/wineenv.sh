@@ -39,6 +39,11 @@ wine_start() {
 wine_stop() {
   wineserver -k 2>/dev/null || true
   [ -n "${TARNWICK_XVFB:-}" ] && kill "$TARNWICK_XVFB" 2>/dev/null || true
-  [ -n "${WINEPREFIX:-}" ] && case "$WINEPREFIX" in /tmp/tarnwick-wine.*) rm -rf "$WINEPREFIX" ;; esac
+  # a run cut short can leave the tests' small drive mounted in the prefix
+  [ -n "${WINEPREFIX:-}" ] && case "$WINEPREFIX" in
+    /tmp/tarnwick-wine.*)
+      mountpoint -q "$WINEPREFIX/small-drive" 2>/dev/null && umount "$WINEPREFIX/small-drive" 2>/dev/null
+      rm -rf "$WINEPREFIX" ;;
+  esac
   return 0
 }

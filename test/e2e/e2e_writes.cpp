@@ -81,7 +81,9 @@ TEST(FailedWrites, SeedArrivesWholeOrNotAtAll)
         blocker block;
     } const k_rows[] = {
         {"a seed file held open by another program", held_seed_file},
+#ifndef TARNWICK_NO_SMALL_DRIVE
         {"a drive too small for the seed", full_drive},
+#endif
         {"a side folder left by a crash", crash_leftover},
         {"another launcher seeding", held_lock},
     };

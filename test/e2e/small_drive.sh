@@ -1,21 +1,20 @@
 #!/bin/bash
 # Drive S: of the Wine prefix in $WINEPREFIX as a drive too small for what a test writes to
 # it: `up` mounts a 16 MB tmpfs inside the prefix and links it as the drive, `down` takes both
-# away. Mounting needs root: anyone else mounts through sudo, for a drive of their own.
+# away. Mounting needs root; the build registers this only for a root run.
 set -euo pipefail
-sudo_=""; [ "$(id -u)" = 0 ] || sudo_="sudo -n"
 : "${WINEPREFIX:?small_drive.sh: WINEPREFIX is not set (tools/wineenv.sh sets it)}"
 dir="$WINEPREFIX/small-drive"
 link="$WINEPREFIX/dosdevices/s:"
 case "${1:-}" in
 up)
   mkdir -p "$dir"
-  mountpoint -q "$dir" || $sudo_ mount -t tmpfs -o "size=16m,mode=0755,uid=$(id -u),gid=$(id -g)" tarnwick-small-drive "$dir"
+  mountpoint -q "$dir" || mount -t tmpfs -o "size=16m,mode=0755,uid=$(id -u),gid=$(id -g)" tarnwick-small-drive "$dir"
   ln -sfn "$dir" "$link"
   ;;
 down)
   rm -f "$link"
-  if mountpoint -q "$dir"; then $sudo_ umount "$dir"; fi
+  if mountpoint -q "$dir"; then umount "$dir"; fi
   rmdir "$dir" 2>/dev/null || true
   ;;
 *)
