@@ -96,111 +96,128 @@ const wchar_t k_saved[] = L"Guardado. Los mods RomFS no necesitan recompilar: el
 
 const char k_code_off[] = "[mods]\r\nArranque r\xc3\xa1pido = off\r\nMezcla = off\r\nsuelto.pchtxt = off\r\n";
 
-// Every code mod off, so the game built without mods is the one the switches select, and a
-// RomFS switch is saved without a rebuild.
-void mods_project(const fixture::project &p)
+// Two launchers with their mods windows open, every code mod off: the game built without mods
+// is the one the switches select, so a RomFS switch is saved without a rebuild.
+struct mods_two : two {
+    HWND ma = nullptr, mb = nullptr;
+    const std::string theirs = std::string(k_code_off) + "Texturas HD = off\r\n";
+
+    bool open()
+    {
+        p.install_python();
+        p.install_game();
+        p.sample_mods();
+        fixture::tree_remove(p.at(L"mods\\Roto"));
+        fixture::tree_remove(p.at(L"mods\\Vac\u00edo"));
+        p.write(L"config\\mods.ini", k_code_off);
+        return start() && (ma = open_mods(a)) && (mb = open_mods(b));
+    }
+    // the other launcher switches "Texturas HD" off and saves it
+    void theirs_saved() const
+    {
+        ASSERT_TRUE(select_mod(mb, L"Texturas HD"));
+        ASSERT_TRUE(flip(mb));
+        EXPECT_EQ(apply(mb, L"Guardado"), k_saved);
+        EXPECT_EQ(p.read(L"config\\mods.ini"), theirs);
+    }
+};
+
+// A tool window on a file, as two launchers use it: the changes each makes, the file after
+// each save, and what this window shows after its refused one.
+struct shown {
+    int id;
+    const wchar_t *text;
+};
+struct tool_row {
+    int button;
+    const wchar_t *cls, *file, *name;
+    int save, note;
+    const char *before;
+    bool (*theirs)(HWND w);  // the other launcher's change
+    const char *after_theirs;
+    bool (*mine)(HWND w);
+    shown show[2];           // this window after its first "Guardar"
+    const char *after_mine;
+};
+
+// One window of the tool in each launcher, on one file: the other launcher saves first.
+void saves_after_theirs(const tool_row &r)
 {
-    p.install_python();
-    p.install_game();
-    p.sample_mods();
-    fixture::tree_remove(p.at(L"mods\\Roto"));
-    fixture::tree_remove(p.at(L"mods\\Vac\u00edo"));
-    p.write(L"config\\mods.ini", k_code_off);
+    two t;
+    t.p.install_game();
+    t.p.write(r.file, r.before);
+    ASSERT_TRUE(t.start());
+    HWND a = t.a.open_tool(r.button, r.cls);
+    ASSERT_TRUE(a);
+    HWND b = t.b.open_tool(r.button, r.cls);
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(r.theirs(b));
+    drv::click(GetDlgItem(b, r.save));
+    ASSERT_TRUE(gone(b));
+    EXPECT_EQ(t.p.read(r.file), r.after_theirs);
+
+    ASSERT_TRUE(r.mine(a));
+    drv::click(GetDlgItem(a, r.save));
+    EXPECT_TRUE(drv::wait_until([&] { return drv::child_text(a, r.note) == changed(r.name); }, 10000))
+        << fixture::utf8(drv::child_text(a, r.note));
+    EXPECT_TRUE(IsWindow(a));
+    EXPECT_EQ(t.p.read(r.file), r.after_theirs);
+    for (const shown &s : r.show)
+        EXPECT_EQ(drv::child_text(a, s.id), s.text);
+
+    ASSERT_TRUE(r.mine(a));
+    drv::click(GetDlgItem(a, r.save));
+    ASSERT_TRUE(gone(a));
+    EXPECT_EQ(t.p.read(r.file), r.after_mine);
 }
 
 }  // namespace
 
-// All four keys are written, so the peak the other launcher saved must be shown before any of
-// them is written over.
-TEST(SharedProject, HdrWindowShowsAnotherLaunchersSaveBeforeItsOwn)
+// A window of each launcher on one file: the other launcher saves first; this window's first
+// "Guardar" shows that save and writes nothing, and its next one saves its own change over it.
+// The HDR window writes all four keys, and the keys window an action whole, so without that
+// the other launcher's peak, or its second key of the same action, would be written over.
+TEST(SharedProject, ToolWindowsShowAnotherLaunchersSaveBeforeTheirOwn)
 {
-    two t;
-    t.p.install_game();
-    t.p.write(L"config\\graphics.ini", "width = 1600\r\nhdr = off\r\nhdr_sdr_white = 0\r\nhdr_peak = 0\r\n");
-    ASSERT_TRUE(t.start());
-    HWND ha = t.a.open_tool(750, L"TarnwickHdr");
-    ASSERT_TRUE(ha);
-    HWND hb = t.b.open_tool(750, L"TarnwickHdr");
-    ASSERT_TRUE(hb);
-    SendMessageW(GetDlgItem(hb, 753), WM_SETTEXT, 0, (LPARAM)L"1000");
-    drv::click(GetDlgItem(hb, 757));
-    ASSERT_TRUE(gone(hb));
-    const std::string theirs = "width = 1600\r\nhdr = off\r\nhdr_sdr_white = 0\r\nhdr_peak = 1000\r\nhdr_expand = 0\r\n";
-    EXPECT_EQ(t.p.read(L"config\\graphics.ini"), theirs);
-
-    SendMessageW(GetDlgItem(ha, 751), CB_SETCURSEL, 2, 0);
-    drv::click(GetDlgItem(ha, 757));
-    EXPECT_TRUE(drv::wait_until([&] { return drv::child_text(ha, 759) == changed(L"graphics.ini"); }, 10000))
-        << fixture::utf8(drv::child_text(ha, 759));
-    EXPECT_TRUE(IsWindow(ha));
-    EXPECT_EQ(t.p.read(L"config\\graphics.ini"), theirs);
-    EXPECT_EQ(drv::child_text(ha, 753), L"1000");
-    EXPECT_EQ(drv::child_text(ha, 751), L"HDR desactivado");
-
-    SendMessageW(GetDlgItem(ha, 751), CB_SETCURSEL, 2, 0);
-    drv::click(GetDlgItem(ha, 757));
-    ASSERT_TRUE(gone(ha));
-    EXPECT_EQ(t.p.read(L"config\\graphics.ini"),
-              "width = 1600\r\nhdr = hdr10\r\nhdr_sdr_white = 0\r\nhdr_peak = 1000\r\nhdr_expand = 0\r\n");
-}
-
-// An action is written whole, so the second key the other launcher gave it must be shown
-// before the first key of this window is written with it.
-TEST(SharedProject, KeysWindowShowsAnotherLaunchersSaveBeforeItsOwn)
-{
-    two t;
-    t.p.install_game();
-    t.p.write(L"config\\controllers.ini", "[keyboard]\r\nLEFT = 4, J\r\nmouse_sensitivity = 2.0\r\n");
-    ASSERT_TRUE(t.start());
-    HWND ka = t.a.open_tool(208, L"TarnwickKeys");
-    ASSERT_TRUE(ka);
-    HWND kb = t.b.open_tool(208, L"TarnwickKeys");
-    ASSERT_TRUE(kb);
-    ASSERT_TRUE(bind(kb, 647, 'K', 0x25, L"K"));  // the second key of "Cruceta izquierda"
-    drv::click(GetDlgItem(kb, 704));
-    ASSERT_TRUE(gone(kb));
-    const std::string theirs = "[keyboard]\r\nLEFT = 4, K\r\nmouse_sensitivity = 2.0\r\n";
-    EXPECT_EQ(t.p.read(L"config\\controllers.ini"), theirs);
-
-    ASSERT_TRUE(bind(ka, 646, '5', 0x06, L"5"));
-    drv::click(GetDlgItem(ka, 704));
-    EXPECT_TRUE(drv::wait_until([&] { return drv::child_text(ka, 707) == changed(L"controllers.ini"); }, 10000))
-        << fixture::utf8(drv::child_text(ka, 707));
-    EXPECT_TRUE(IsWindow(ka));
-    EXPECT_EQ(t.p.read(L"config\\controllers.ini"), theirs);
-    EXPECT_EQ(drv::child_text(ka, 646), L"4");
-    EXPECT_EQ(drv::child_text(ka, 647), L"K");
-
-    ASSERT_TRUE(bind(ka, 646, '5', 0x06, L"5"));
-    drv::click(GetDlgItem(ka, 704));
-    ASSERT_TRUE(gone(ka));
-    EXPECT_EQ(t.p.read(L"config\\controllers.ini"), "[keyboard]\r\nLEFT = 5, K\r\nmouse_sensitivity = 2.0\r\n");
+    const tool_row k_rows[] = {
+        {750, L"TarnwickHdr", L"config\\graphics.ini", L"graphics.ini", 757, 759,
+         "width = 1600\r\nhdr = off\r\nhdr_sdr_white = 0\r\nhdr_peak = 0\r\n",
+         [](HWND w) { return SendMessageW(GetDlgItem(w, 753), WM_SETTEXT, 0, (LPARAM)L"1000") == TRUE; },
+         "width = 1600\r\nhdr = off\r\nhdr_sdr_white = 0\r\nhdr_peak = 1000\r\nhdr_expand = 0\r\n",
+         [](HWND w) { return SendMessageW(GetDlgItem(w, 751), CB_SETCURSEL, 2, 0) == 2; },
+         {{753, L"1000"}, {751, L"HDR desactivado"}},
+         "width = 1600\r\nhdr = hdr10\r\nhdr_sdr_white = 0\r\nhdr_peak = 1000\r\nhdr_expand = 0\r\n"},
+        // slots 646 and 647: the two keys of "Cruceta izquierda"
+        {208, L"TarnwickKeys", L"config\\controllers.ini", L"controllers.ini", 704, 707,
+         "[keyboard]\r\nLEFT = 4, J\r\nmouse_sensitivity = 2.0\r\n",
+         [](HWND w) { return bind(w, 647, 'K', 0x25, L"K"); },
+         "[keyboard]\r\nLEFT = 4, K\r\nmouse_sensitivity = 2.0\r\n",
+         [](HWND w) { return bind(w, 646, '5', 0x06, L"5"); },
+         {{646, L"4"}, {647, L"K"}},
+         "[keyboard]\r\nLEFT = 5, K\r\nmouse_sensitivity = 2.0\r\n"},
+    };
+    for (const tool_row &r : k_rows) {
+        SCOPED_TRACE(fixture::utf8(r.name));
+        saves_after_theirs(r);
+    }
 }
 
 // A profile that switches on what is already on changes nothing in the window; the other
 // launcher's switching it off must be shown, not answered with "Guardado".
 TEST(SharedProject, ModsWindowNeverSaysSavedForASwitchTheFileDoesNotHold)
 {
-    two t;
-    mods_project(t.p);
+    mods_two t;
     t.p.write(L"config\\perfiles\\todo.ini", "[mods]\r\nTexturas HD = on\r\n");
-    ASSERT_TRUE(t.start());
-    HWND ma = open_mods(t.a);
-    ASSERT_TRUE(ma);
-    HWND mb = open_mods(t.b);
-    ASSERT_TRUE(mb);
-    ASSERT_TRUE(select_mod(mb, L"Texturas HD"));
-    ASSERT_TRUE(flip(mb));
-    EXPECT_EQ(apply(mb, L"Guardado"), k_saved);
-    const std::string theirs = std::string(k_code_off) + "Texturas HD = off\r\n";
-    EXPECT_EQ(t.p.read(L"config\\mods.ini"), theirs);
+    ASSERT_TRUE(t.open());
+    HWND ma = t.ma;
+    ASSERT_NO_FATAL_FAILURE(t.theirs_saved());
 
     drv::click(GetDlgItem(ma, 809));
     EXPECT_TRUE(drv::wait_until(
         [&] { return drv::child_text(ma, 807).rfind(L"Perfil \u00abtodo\u00bb: 1 mods ajustados.", 0) == 0; }, 5000))
         << fixture::utf8(drv::child_text(ma, 807));
     EXPECT_EQ(apply(ma, L"Guardado"), changed(L"mods.ini"));
-    EXPECT_EQ(t.p.read(L"config\\mods.ini"), theirs);
+    EXPECT_EQ(t.p.read(L"config\\mods.ini"), t.theirs);
     HTREEITEM hd = select_mod(ma, L"Texturas HD");
     ASSERT_TRUE(hd);
     EXPECT_FALSE(checked(ma, hd));
@@ -216,23 +233,15 @@ TEST(SharedProject, ModsWindowNeverSaysSavedForASwitchTheFileDoesNotHold)
 // save, and the next "Aplicar" saves both and rebuilds.
 TEST(SharedProject, ModsWindowKeepsItsSwitchAcrossAnotherLaunchersSave)
 {
-    two t;
-    mods_project(t.p);
-    ASSERT_TRUE(t.start());
-    HWND ma = open_mods(t.a);
-    ASSERT_TRUE(ma);
-    HWND mb = open_mods(t.b);
-    ASSERT_TRUE(mb);
+    mods_two t;
+    ASSERT_TRUE(t.open());
+    HWND ma = t.ma;
     ASSERT_TRUE(select_mod(ma, L"Mezcla"));
     ASSERT_TRUE(flip(ma));
-    ASSERT_TRUE(select_mod(mb, L"Texturas HD"));
-    ASSERT_TRUE(flip(mb));
-    EXPECT_EQ(apply(mb, L"Guardado"), k_saved);
-    const std::string theirs = std::string(k_code_off) + "Texturas HD = off\r\n";
-    EXPECT_EQ(t.p.read(L"config\\mods.ini"), theirs);
+    ASSERT_NO_FATAL_FAILURE(t.theirs_saved());
 
     EXPECT_EQ(apply(ma, L"Recompilado en 0:"), changed(L"mods.ini"));
-    EXPECT_EQ(t.p.read(L"config\\mods.ini"), theirs);
+    EXPECT_EQ(t.p.read(L"config\\mods.ini"), t.theirs);
     EXPECT_FALSE(checked(ma, select_mod(ma, L"Texturas HD")));
     EXPECT_TRUE(checked(ma, select_mod(ma, L"Mezcla")));
 
