@@ -2,10 +2,12 @@
 #include "tarnwick.h"
 
 #include <stdio.h>
+#include <string.h>
 #include <wchar.h>
 
 static HWND g_hmode, g_hwhite, g_hpeak, g_hexp, g_hexpv, g_hnote, g_hreal;
 static int g_hunread;  // the values shown are the defaults: the file could not be read
+static int g_hv0[4];   // mode, white, peak, expansion as the last load read them: what "Guardar" compares with
 
 static const wchar_t k_hnote[] =
     L"El HDR solo se activa si Windows tiene HDR activo en el monitor del juego. Es la imagen SDR del juego "
@@ -83,19 +85,25 @@ static void hunread()
     SetWindowTextW(g_hnote, note);
 }
 
-// Values are shown as stored; only the expansion has to fit its trackbar.
+// Mode, white, peak and expansion of a loaded file as the window shows them: values as stored,
+// only the expansion fitted to its trackbar.
+static void hread(const ini_doc *d, int v[4])
+{
+    char t[64];
+    v[0] = ini_get(d, 0, "hdr", 0, t, sizeof t) ? hdr_mode(t) : 0;
+    v[1] = ini_get(d, 0, "hdr_sdr_white", 0, t, sizeof t) ? hdr_num(t) : 0;
+    v[2] = ini_get(d, 0, "hdr_peak", 0, t, sizeof t) ? hdr_num(t) : 0;
+    v[3] = ini_get(d, 0, "hdr_expand", 0, t, sizeof t) ? hdr_expand(t) : 0;
+}
+
 static void hload()
 {
     ini_doc d;
     ini_load(&d, g_ini[0]);
     g_hunread = d.keep;
-    char v[64];
-    int mode = ini_get(&d, 0, "hdr", 0, v, sizeof v) ? hdr_mode(v) : 0;
-    int white = ini_get(&d, 0, "hdr_sdr_white", 0, v, sizeof v) ? hdr_num(v) : 0;
-    int peak = ini_get(&d, 0, "hdr_peak", 0, v, sizeof v) ? hdr_num(v) : 0;
-    int expand = ini_get(&d, 0, "hdr_expand", 0, v, sizeof v) ? hdr_expand(v) : 0;
+    hread(&d, g_hv0);
     ini_free(&d);
-    hdr_set_values(mode, white, peak, expand);
+    hdr_set_values(g_hv0[0], g_hv0[1], g_hv0[2], g_hv0[3]);
     if (g_hunread)
         hunread();
 }
@@ -139,14 +147,17 @@ static void hsave(HWND w)
     }
     ini_doc d;
     ini_load(&d, g_ini[0]);
-    int unread = d.keep;
-    // Written over the file, the defaults of an unread opening would replace values nobody saw:
-    // the file is shown first, and what the user saves after that is theirs.
-    if (g_hunread && !unread) {
+    int unread = d.keep, now[4];
+    hread(&d, now);
+    // All four keys are written: over values the window never showed (the defaults of an unread
+    // opening, or another launcher's save since the load) they would replace values nobody saw.
+    // The file is shown first, and what the user saves after that is theirs.
+    if (!unread && (g_hunread || memcmp(now, g_hv0, sizeof now))) {
+        int changed = !g_hunread;
         ini_free(&d);
         hload();
         if (!g_hunread)
-            reread_note(g_hnote, L"graphics.ini");
+            reread_note(g_hnote, L"graphics.ini", changed);
         return;
     }
     char v[16];

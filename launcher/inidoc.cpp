@@ -113,10 +113,13 @@ void unread_text(const wchar_t *file, wchar_t *out, int cap)
     out[cap - 1] = 0;
 }
 
-void reread_note(HWND note, const wchar_t *file)
+void reread_note(HWND note, const wchar_t *file, int changed)
 {
     wchar_t text[128];
-    _snwprintf(text, 128, L"Ya se puede leer %ls y se muestran sus valores; no se ha guardado nada.", file);
+    _snwprintf(text, 128,
+               changed ? L"%ls ha cambiado fuera de esta ventana y se muestran sus valores; no se ha guardado nada."
+                       : L"Ya se puede leer %ls y se muestran sus valores; no se ha guardado nada.",
+               file);
     text[127] = 0;
     SetWindowTextW(note, text);
 }

@@ -9,7 +9,7 @@
 
 int g_kcap = -1;
 static unsigned g_kv[24][2];   // shown and edited
-static unsigned g_kv0[24][2];  // as read at the last opening: what "Guardar" compares with
+static unsigned g_kv0[24][2];  // as read at the last opening: what "Guardar" compares the window and the file with
 static int g_kmouse0, g_kinv0, g_ksens0;
 static int g_kunread;          // the last opening could not read the file: g_kv0 holds the defaults
 static HWND g_kslot[48], g_kmouse, g_kinv, g_ksens, g_ksensv, g_knote;
@@ -64,21 +64,15 @@ static void ksens_show()
     SetWindowTextW(g_ksensv, w);
 }
 
-// The bindings and mouse settings of the file; a missing file or section reads as the defaults.
-// Returns 1 when the file exists but cannot be read.
-static int kread(int *mouse, int *inv, int *sens)
+// The bindings and mouse settings of a loaded file; a missing file or section reads as the defaults.
+static void kread(const ini_doc *d, unsigned kv[24][2], int *mouse, int *inv, int *sens)
 {
-    ini_doc d;
-    ini_load(&d, g_ini[1]);
-    int unread = d.keep;
     char v[64];
     for (int r = 0; r < 24; r++)
-        kparse(ini_get(&d, "keyboard", k_krow[r].key, 1, v, sizeof v) ? v : k_krow[r].def, g_kv[r]);
-    *mouse = ini_get(&d, "keyboard", "mouse_camera", 1, v, sizeof v) ? kcam_on(v) : 1;
-    *inv = ini_get(&d, "keyboard", "mouse_invert_y", 1, v, sizeof v) ? kinv_on(v) : 0;
-    *sens = ini_get(&d, "keyboard", "mouse_sensitivity", 1, v, sizeof v) ? ksens_tenths(v) : 10;
-    ini_free(&d);
-    return unread;
+        kparse(ini_get(d, "keyboard", k_krow[r].key, 1, v, sizeof v) ? v : k_krow[r].def, kv[r]);
+    *mouse = ini_get(d, "keyboard", "mouse_camera", 1, v, sizeof v) ? kcam_on(v) : 1;
+    *inv = ini_get(d, "keyboard", "mouse_invert_y", 1, v, sizeof v) ? kinv_on(v) : 0;
+    *sens = ini_get(d, "keyboard", "mouse_sensitivity", 1, v, sizeof v) ? ksens_tenths(v) : 10;
 }
 
 void kload(int defaults)
@@ -88,7 +82,11 @@ void kload(int defaults)
         for (int r = 0; r < 24; r++)
             kparse(k_krow[r].def, g_kv[r]);
     } else {
-        unread = g_kunread = kread(&mouse, &inv, &sens);
+        ini_doc d;
+        ini_load(&d, g_ini[1]);
+        unread = g_kunread = d.keep;
+        kread(&d, g_kv, &mouse, &inv, &sens);
+        ini_free(&d);
         memcpy(g_kv0, g_kv, sizeof g_kv);
         g_kmouse0 = mouse;
         g_kinv0 = inv;
@@ -136,18 +134,36 @@ void kassign(unsigned code)
     SetWindowTextW(g_knote, from >= 0 ? note : k_khint);
 }
 
+// 1 when the file sets otherwise than the last opening read it something that "Guardar" writes
+// with mouse, inv and sens: a mouse setting the user changed, or any binding once one is
+// written, since a key bound to one action was taken from the others as the window showed them.
+static int kmoved(const ini_doc *d, int mouse, int inv, int sens)
+{
+    unsigned kv[24][2];
+    int fmouse, finv, fsens;
+    kread(d, kv, &fmouse, &finv, &fsens);
+    return (memcmp(g_kv, g_kv0, sizeof kv) && memcmp(kv, g_kv0, sizeof kv)) ||
+           (mouse != g_kmouse0 && fmouse != g_kmouse0) || (inv != g_kinv0 && finv != g_kinv0) ||
+           (sens != g_ksens0 && fsens != g_ksens0);
+}
+
 int ksave()
 {
+    int mouse = SendMessageW(g_kmouse, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    int inv = SendMessageW(g_kinv, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    int sens = (int)SendMessageW(g_ksens, TBM_GETPOS, 0, 0);
     ini_doc d;
     ini_load(&d, g_ini[1]);
     int unread = d.keep;
-    // Compared with the defaults of an unread opening, a key moved off a row the file binds
-    // otherwise would be written over it: the file is shown first, and nothing is written.
-    if (g_kunread && !unread) {
+    // Compared with what the window never showed (the defaults of an unread opening, or the file
+    // before another launcher's save), a change would be written over values nobody saw: the
+    // file is shown first, and nothing is written.
+    if (!unread && (g_kunread || kmoved(&d, mouse, inv, sens))) {
+        int changed = !g_kunread;
         ini_free(&d);
         kload(0);
         if (!g_kunread)
-            reread_note(g_knote, L"controllers.ini");
+            reread_note(g_knote, L"controllers.ini", changed);
         return 0;
     }
     int n = 0;
@@ -158,17 +174,14 @@ int ksave()
             ini_set(&d, "keyboard", k_krow[r].key, 1, v);
             n++;
         }
-    int mouse = SendMessageW(g_kmouse, BM_GETCHECK, 0, 0) == BST_CHECKED;
     if (mouse != g_kmouse0) {
         ini_set(&d, "keyboard", "mouse_camera", 1, mouse ? "on" : "off");
         n++;
     }
-    int inv = SendMessageW(g_kinv, BM_GETCHECK, 0, 0) == BST_CHECKED;
     if (inv != g_kinv0) {
         ini_set(&d, "keyboard", "mouse_invert_y", 1, inv ? "on" : "off");
         n++;
     }
-    int sens = (int)SendMessageW(g_ksens, TBM_GETPOS, 0, 0);
     if (sens != g_ksens0) {
         ksens_text(sens, v);
         ini_set(&d, "keyboard", "mouse_sensitivity", 1, v);

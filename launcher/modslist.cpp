@@ -37,7 +37,8 @@ static void insert_item(int i)
 }
 
 // Runs the tool and reads its records; the previous list lends its unsaved switches.
-static void read_tool(const mod_entry *prev, int prevn)
+// 0 when the tool did not list.
+static int read_tool(const mod_entry *prev, int prevn)
 {
     wchar_t target[MAX_PATH], cmd[1040];
     int has_target = below_root(target, rp_target) &&
@@ -47,7 +48,7 @@ static void read_tool(const mod_entry *prev, int prevn)
     char *out = fits ? run_capture(cmd) : 0;
     if (!out) {
         wcscpy(g_merr, L"scripts\\pchtxt.py tree fall\u00f3: ejec\u00fatalo en una consola para ver por qu\u00e9.");
-        return;
+        return 0;
     }
     mods_reader r;
     mods_read_init(&r, prev, prevn, g_mwant, g_merr);
@@ -58,9 +59,10 @@ static void read_tool(const mod_entry *prev, int prevn)
     g_mn = r.mn;
     for (int i = 0; i < g_mn; i++)
         insert_item(i);
+    return 1;
 }
 
-void mods_load()
+int mods_load()
 {
     mod_entry *prev = g_mi;
     int prevn = g_mn;
@@ -76,8 +78,8 @@ void mods_load()
     // thousands of entries that takes the better part of a minute.
     SendMessageW(g_mtree, WM_SETREDRAW, FALSE, 0);
     SendMessageW(g_mtree, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
-    if (g_python[0])
-        read_tool(prev, prevn);
+    int listed = g_python[0] && read_tool(prev, prevn);
+    int moved = listed && mods_moved(prev, prevn, g_mi, g_mn);
     free(prev);
     for (int i = 0; i < g_mn; i++)
         if (g_mi[i].parent >= 0)
@@ -87,4 +89,13 @@ void mods_load()
     InvalidateRect(g_mtree, 0, TRUE);
     mods_note();
     mods_status();
+    return !listed ? -1 : !moved;
+}
+
+int mods_relist()
+{
+    int unread = g_munread, r = mods_load();
+    if (!r)
+        reread_note(g_mstatus, L"mods.ini", !unread || g_munread);
+    return r > 0;
 }

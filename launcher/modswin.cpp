@@ -162,7 +162,7 @@ void mods_status()
 
 void mods_apply()
 {
-    if (g_mproc)
+    if (g_mproc || !mods_relist())
         return;
     int code = 0;
     for (int i = 0; i < g_mn; i++)
@@ -333,7 +333,7 @@ static void on_close()
     if (changed) {
         int a = MessageBoxW(g_mwin, L"\u00bfGuardar los interruptores cambiados (sin recompilar)?", TITLE_ASK,
                             MB_ICONQUESTION | MB_YESNOCANCEL);
-        if (a == IDCANCEL || (a == IDYES && !mods_save()))
+        if (a == IDCANCEL || (a == IDYES && (!mods_relist() || !mods_save())))
             return;
     }
     DestroyWindow(g_mwin);

@@ -125,9 +125,10 @@ int ini_save(const ini_doc *doc, const wchar_t *path);
 int ini_unreadable(const wchar_t *path);  // 1: the file exists but cannot be read, so it is kept
 // What a window says of a file it cannot read (named as the window names it): it is kept.
 void unread_text(const wchar_t *file, wchar_t *out, int cap);
-// Tells in a window's note that a "Guardar" found its file, unread at the opening, readable now:
-// the window shows the file instead of the defaults it showed, and nothing was written.
-void reread_note(HWND note, const wchar_t *file);
+// Tells in a window's note that a "Guardar" found its file readable now after an opening that
+// could not read it (changed 0), or set otherwise than the window showed it (changed 1): the
+// window shows the file as it now is, and nothing was written.
+void reread_note(HWND note, const wchar_t *file, int changed);
 // The message box of a writer whose file was not replaced: refused because the file could not
 // be read (unread 1, the same words as at its load), or the writing failed.
 void save_failed(HWND owner, const wchar_t *path, int unread);
@@ -228,7 +229,15 @@ extern wchar_t g_merr[600];            // the tree command's failure or the stat
 extern HWND g_mtree, g_mprof, g_mnote, g_mlog, g_mstatus, g_mapply;
 extern HANDLE g_mproc, g_mjob;         // the running rebuild, null when none
 extern int g_munread;                  // config\mods.ini exists but could not be read when last loaded
-void mods_load();
+// Lists the mods again into the tree, keeping the switches changed and not saved. 1 when the tool
+// listed and config\mods.ini sets every entry of the list before as that list showed it, 0 when
+// it sets one otherwise, -1 when the tool did not list.
+int mods_load();
+// Lists again before a save, so that what is saved, and whether the game must be rebuilt, follow
+// config\mods.ini and the mods folder as they now are. 0 when nothing may be saved: the file sets
+// a switch otherwise than the window showed it (the window now shows the file and says so), or
+// the list failed (its note tells why).
+int mods_relist();
 void read_built();                     // g_mbuilt from build\setup_state.json
 int mods_save();                       // 1 saved or nothing to save; 0 after its message box
 void mods_profile_apply();

@@ -303,6 +303,9 @@ void mods_read_init(mods_reader *r, const mod_entry *prev, int prevn, char *want
 void mods_read_text(mods_reader *r, const char *text);            // every record line of the output
 void mods_read_line(mods_reader *r, const char *line, size_t len); // one line, without its LF
 void mods_read_end(mods_reader *r);     // frees the tables; r->mi stays the caller's
+// 1 when an entry of mi that prev also lists (by key, the last of them as a reading carries a
+// switch) has another built switch: the switches file set it otherwise when prev was read.
+int mods_moved(const mod_entry *prev, int prevn, const mod_entry *mi, int mn);
 
 int idx_init(mods_index *x, int n);     // room for n keys; 0 when out of memory
 void idx_add(mods_index *x, const mod_entry *mi, int i);

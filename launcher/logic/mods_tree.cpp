@@ -180,6 +180,22 @@ int idx_last(const mods_index *x, const mod_entry *mi, const char *key)
     return best;
 }
 
+int mods_moved(const mod_entry *prev, int prevn, const mod_entry *mi, int mn)
+{
+    mods_index x;
+    if (!idx_init(&x, prevn))
+        return 1;  // cannot tell: taken as moved, so nothing is written over the unknown
+    for (int i = 0; i < prevn; i++)
+        idx_add(&x, prev, i);
+    int moved = 0;
+    for (int i = 0; i < mn && !moved; i++) {
+        int p = idx_last(&x, prev, mi[i].key);
+        moved = p >= 0 && prev[p].built != mi[i].built;
+    }
+    idx_free(&x);
+    return moved;
+}
+
 void mods_read_init(mods_reader *r, const mod_entry *prev, int prevn, char *want, wchar_t *err)
 {
     memset(r, 0, sizeof *r);

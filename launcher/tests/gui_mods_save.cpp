@@ -136,6 +136,33 @@ TEST(ModsSaving, CloseWithChangesCancelAndNo)
     EXPECT_EQ(p.read(L"config\\mods.ini"), "; mine\r\n[Mods]\r\nmezcla= off\r\n");
 }
 
+// The save on closing writes nothing over a file that was written since the list: the window
+// stays and shows it, keeping its own switch, and the next close saves that switch over it.
+TEST(ModsSaving, CloseShowsAFileWrittenSinceTheList)
+{
+    fixture::project p;
+    p.install_python();
+    p.sample_mods();
+    session s(p);
+    ASSERT_TRUE(open_mods());
+    flip(find("Mezcla"));
+    const std::string theirs = "[mods]\r\nTexturas HD = off\r\n";
+    p.write(L"config\\mods.ini", theirs);
+    boxes asked{box(TITLE_ASK, L"question", L"yes-no-cancel", k_save_q)};
+    EXPECT_EQ(mods_boxes::command(806, {IDYES}), asked);
+    ASSERT_TRUE(g_mwin);
+    EXPECT_EQ(drv::text(g_mstatus), L"mods.ini ha cambiado fuera de esta ventana y se muestran sus valores; no se ha "
+                                    L"guardado nada.");
+    EXPECT_EQ(p.read(L"config\\mods.ini"), theirs);
+    EXPECT_EQ(g_mi[find("Texturas HD")].want, 0);
+    EXPECT_EQ(g_mi[find("Mezcla")].want, 0);
+    EXPECT_EQ(g_mi[find("Mezcla")].built, 1);
+
+    EXPECT_EQ(mods_boxes::command(806, {IDYES}), asked);
+    EXPECT_FALSE(g_mwin);
+    EXPECT_EQ(p.read(L"config\\mods.ini"), theirs + "Mezcla = off\r\n");
+}
+
 TEST(ModsSaving, FailedSaveKeepsTheWindowAndTheChanges)
 {
     fixture::project p;

@@ -214,6 +214,29 @@ TEST(ModsTree, UnsavedSwitchesSurviveAReread)
                           "state none");
 }
 
+// A reading compared with the list before it: only a switch the file now sets otherwise counts,
+// not one changed in the window, nor an entry that came or went.
+TEST(ModsTree, MovedSwitchesAreTheFilesOwn)
+{
+    std::vector<mod_entry> prev = {entry("same", 1, 1), entry("pending", 0, 1), entry("twice", 1, 0),
+                                   entry("twice", 1, 1), entry("gone", 1, 1)};
+    struct row {
+        const char *reading;
+        bool moved;
+    } const k_rows[] = {
+        {"mod\tsame\t1\tS\nmod\tpending\t1\tP\nmod\tnew\t0\tN\n", false},
+        {"mod\tsame\t0\tS\nmod\tpending\t1\tP\n", true},
+        {"mod\tpending\t0\tP\n", true},
+        {"mod\ttwice\t1\tT\n", false},  // the last of equal keys, as a reading carries a switch
+        {"mod\ttwice\t0\tT\n", true},
+    };
+    for (const row &r : k_rows) {
+        SCOPED_TRACE(r.reading);
+        reading now = read(r.reading, prev);
+        EXPECT_EQ(mods_moved(prev.data(), (int)prev.size(), now.list.data(), (int)now.list.size()), r.moved);
+    }
+}
+
 TEST(ModsTree, ArrayStartsAt32AndDoubles)
 {
     std::string text;

@@ -12,15 +12,6 @@ bool gone(HWND w)
     return drv::wait_until([w] { return !IsWindow(w); }, 10000);
 }
 
-// The window exists from inside its creation on; the opener is done once the main window is disabled.
-HWND open_tool(const e2e::app &a, int button, const wchar_t *cls)
-{
-    drv::click(GetDlgItem(a.main(), button));
-    HWND w = nullptr;
-    drv::wait_until([&] { return (w = a.find(cls)) != nullptr && !drv::enabled(a.main()); }, 10000);
-    return w;
-}
-
 }  // namespace
 
 TEST(Tools, KeysWindowCapturesThroughTheProgramsOwnLoop)
@@ -29,7 +20,7 @@ TEST(Tools, KeysWindowCapturesThroughTheProgramsOwnLoop)
     p.install_game();
     e2e::app a;
     ASSERT_TRUE(a.start(p.root, L"", {{L"TARNWICK_LAUNCHER_DPI", L"120"}}));
-    HWND k = open_tool(a, 208, L"TarnwickKeys");
+    HWND k = a.open_tool(208, L"TarnwickKeys");
     ASSERT_TRUE(k);
     EXPECT_EQ(drv::client_size(k).cx, 1125);
     EXPECT_EQ(drv::client_size(k).cy, 670);
@@ -47,7 +38,7 @@ TEST(Tools, KeysWindowCapturesThroughTheProgramsOwnLoop)
     EXPECT_EQ(p.read(L"config\\controllers.ini"), "[keyboard]\r\nLEFT = 4, RALT\r\n");
     EXPECT_TRUE(drv::wait_until([&] { return drv::enabled(a.main()); }, 10000));
 
-    HWND h = open_tool(a, 750, L"TarnwickHdr");
+    HWND h = a.open_tool(750, L"TarnwickHdr");
     ASSERT_TRUE(h);
     EXPECT_EQ(drv::client_size(h).cx, 750);
     EXPECT_EQ(drv::client_size(h).cy, 450);
