@@ -1,10 +1,13 @@
-// What the shader tests share: calling the exports, the shader files and a child program.
+// What the shader tests share: calling the exports, the shader files, a child program, threads
+// and what the process holds.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api.h"
@@ -33,7 +36,34 @@ std::string run_beside(const char *name, int *code);
 // is) and waits for that thread to end; false when it could not be started.
 bool on_thread_with_stack(size_t stack_size, const std::function<void()> &fn);
 
+// Runs fn(thread index) on n threads released together.
+template <class F>
+void together(int n, F fn)
+{
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < n; t++) {
+        threads.emplace_back([&, t] {
+            ready++;
+            while (!go)
+                std::this_thread::yield();
+            fn(t);
+        });
+    }
+    while (ready != n)
+        std::this_thread::yield();
+    go = true;
+    for (std::thread &th : threads)
+        th.join();
+}
+
 // What the process holds: bytes allocated on the C runtime's heap and not freed, and open
 // handles (file descriptors natively).
 size_t heap_bytes_in_use();
 size_t handles_open();
+
+// Takes every thread-local slot (TLS index; pthread key natively) that the process has left
+// but `spare` of them and returns how many it took; release_thread_slots gives them back.
+size_t take_thread_slots(size_t spare);
+void release_thread_slots();
