@@ -4,8 +4,10 @@
 // often the library is loaded and unloaded. ctest runs each test in a process of its own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfenv>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <xmmintrin.h>

@@ -2,16 +2,15 @@
 // and what the process holds.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "api.h"
 #include "files.h"
+#include "together.h"
 
 const uint32_t k_spirv_magic = 0x07230203;
 
@@ -35,28 +34,6 @@ std::string run_beside(const char *name, int *code);
 // Runs fn on a new thread whose stack is stack_size bytes (reserved, as a Windows worker's
 // is) and waits for that thread to end; false when it could not be started.
 bool on_thread_with_stack(size_t stack_size, const std::function<void()> &fn);
-
-// Runs fn(thread index) on n threads released together.
-template <class F>
-void together(int n, F fn)
-{
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < n; t++) {
-        threads.emplace_back([&, t] {
-            ready++;
-            while (!go)
-                std::this_thread::yield();
-            fn(t);
-        });
-    }
-    while (ready != n)
-        std::this_thread::yield();
-    go = true;
-    for (std::thread &th : threads)
-        th.join();
-}
 
 // What the process holds: bytes allocated on the C runtime's heap and not freed, and open
 // handles (file descriptors natively).
