@@ -1,5 +1,5 @@
 // GLSL to SPIR-V through glslang's C interface. The library keeps no state of
-// its own beyond the one-time glslang initialisation and the stacks below; every
+// its own beyond the one-time set-up and the stacks below; every
 // call makes and deletes its own shader and program, so calls from any thread are
 // independent.
 //
@@ -27,8 +27,11 @@
 #include "init_once.h"
 
 #ifdef _WIN32
+#include <locale.h>
 #include <psapi.h>
 #else
+#include <fenv.h>
+#include <signal.h>
 #include <stdint.h>
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -41,6 +44,12 @@
 #endif
 
 static INIT_ONCE g_init_once = INIT_ONCE_STATIC_INIT;
+// Whether glslang's process set-up failed. Only initialize_glslang_once writes it,
+// and the INIT_ONCE runs that once whatever the outcome: a set-up that failed
+// halfway, say with glslang's thread index made but not its pool index, is never
+// tried again on what it left (a second try would find the thread index and report
+// success with no pool), and every call after it fails as the first did.
+static bool g_setup_failed;
 
 // Room for a sum of about 310,000 terms, some 860 bytes of stack a level; on a
 // thread that its caller made with 1 MB, a direct call took about 1,000. A shader
@@ -61,7 +70,9 @@ static const int k_messages = GLSLANG_MSG_SPV_RULES_BIT | GLSLANG_MSG_VULKAN_RUL
 // glslang's process state is never finalised: it lives until the process ends.
 static BOOL CALLBACK initialize_glslang_once(PINIT_ONCE once, void *param, void **context)
 {
-    return glslang_initialize_process() != 0 ? TRUE : FALSE;
+    if (!glslang_initialize_process())
+        g_setup_failed = true;
+    return TRUE;
 }
 
 // Writes as snprintf does, replacing the buffer's text; nothing when there is
@@ -205,13 +216,23 @@ struct fiber {
 
 static const char k_make_fails[] = "CreateFiberEx";
 
+// glslang leaves a float literal it cannot convert exactly itself (more than 15
+// digits, or a large exponent) to libstdc++, which reads it with the locale set to
+// "C" for the moment through setlocale: that changes, and races on, the locale of
+// every thread but those that have one of their own. The job has one of its own.
+// The C runtime keeps that setting per fiber on Windows, so a caller's would not
+// reach this stack, and may keep it per thread (Wine does), so it is put back as
+// it was found.
 static void WINAPI job_fiber(void *param)
 {
     fiber *f = (fiber *)param;
     char here;
     f->top = &here;
     for (;;) {
+        int was = _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
         run(f->j);
+        if (was == _DISABLE_PER_THREAD_LOCALE)
+            _configthreadlocale(_DISABLE_PER_THREAD_LOCALE);
         SwitchToFiber(f->caller);
     }
 }
@@ -277,6 +298,7 @@ struct fiber {
     ucontext_t own;
     ucontext_t caller;
     job *j;
+    fenv_t env;  // the caller's floating-point environment
     // For AddressSanitizer: the caller's stack, and the fiber's own stack frames
     // while it waits for its next job.
     const void *caller_stack;
@@ -294,6 +316,7 @@ static void job_fiber(unsigned low, unsigned high)
 #ifdef TROV_ASAN
         __sanitizer_finish_switch_fiber(f->fake_stack, &f->caller_stack, &f->caller_stack_size);
 #endif
+        fesetenv(&f->env);
         run(f->j);
 #ifdef TROV_ASAN
         __sanitizer_start_switch_fiber(&f->fake_stack, f->caller_stack, f->caller_stack_size);
@@ -324,9 +347,16 @@ static fiber *make_fiber()
     return f;
 }
 
+// swapcontext loads the floating-point control words and the signal mask kept
+// with the context it switches to, which are those of the stack's last caller:
+// the job takes its caller's instead, as a direct call runs with them. The mask
+// goes in with the switch itself, so that no signal the caller blocks gets
+// through before the job starts.
 static const char *switch_to(fiber *f, job *j)
 {
     f->j = j;
+    fegetenv(&f->env);
+    pthread_sigmask(SIG_SETMASK, nullptr, &f->own.uc_sigmask);
 #ifdef TROV_ASAN
     void *fake_stack = nullptr;
     __sanitizer_start_switch_fiber(&fake_stack, f->stack, k_stack_size);
@@ -390,17 +420,19 @@ static const char *run_on_own_stack(job *j)
 }
 
 #ifdef _WIN32
-// Unloading the library releases the kept stacks; at the end of the process
-// they go with it.
+// The library pins itself in the process as it loads, so that unloading it
+// leaves it loaded and a later load finds it as it was: glslang's process state
+// and set-up outcome, the kept stacks. Each real load would run the start-up of
+// the C++ and threads runtimes and glslang's set-up again, and no real unload
+// gives back what they took (a thread index and four handles a load, two more
+// thread indexes and a handle once glslang is set up): a host that reloads the
+// library runs out of thread indexes after a few hundred loads.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void *reserved)
 {
-    if (reason == DLL_PROCESS_DETACH && !reserved) {
-        for (std::atomic<fiber *> &slot : g_kept) {
-            if (fiber *f = slot.exchange(nullptr))
-                free_fiber(f);
-        }
-    }
-    return TRUE;
+    HMODULE pinned;
+    return reason != DLL_PROCESS_ATTACH ||
+           GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                              (const wchar_t *)instance, &pinned);
 }
 #endif
 
@@ -415,7 +447,8 @@ extern "C" int32_t trov_glsl_to_spirv(int32_t stage, const char *source, uint32_
     *out_words = nullptr;
     *out_word_count = 0;
 
-    if (!InitOnceExecuteOnce(&g_init_once, initialize_glslang_once, nullptr, nullptr)) {
+    InitOnceExecuteOnce(&g_init_once, initialize_glslang_once, nullptr, nullptr);
+    if (g_setup_failed) {
         report(error_buffer, error_buffer_size, "glslang_initialize_process failed");
         return 0;
     }

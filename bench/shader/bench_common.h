@@ -3,15 +3,14 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "files.h"
+#include "together.h"
 
 struct shader {
     std::string name;
@@ -58,27 +57,12 @@ double time_pass(const std::vector<shader> &corpus, F fn)
 template <class F>
 double throughput(const std::vector<shader> &corpus, int n, int passes, F fn)
 {
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < n; t++) {
-        threads.emplace_back([&, t] {
-            ready++;
-            while (!go)
-                std::this_thread::yield();
-            for (int p = 0; p < passes; p++) {
-                for (size_t i = 0; i < corpus.size(); i++)
-                    fn(corpus[(i + t) % corpus.size()]);
-            }
-        });
-    }
-    while (ready != n)
-        std::this_thread::yield();
-    double t0 = now_ms();
-    go = true;
-    for (std::thread &th : threads)
-        th.join();
-    double ms = now_ms() - t0;
+    double ms = together(n, [&](int t) {
+        for (int p = 0; p < passes; p++) {
+            for (size_t i = 0; i < corpus.size(); i++)
+                fn(corpus[(i + t) % corpus.size()]);
+        }
+    });
     return 1000.0 * n * passes * corpus.size() / ms;
 }
 

@@ -15,58 +15,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <glslang/Include/glslang_c_interface.h>
-#include <glslang/Public/resource_limits_c.h>
-
 #include "bench_common.h"
+#include "direct_glslang.h"
 #include "trov_glslang.h"
 
 extern char **environ;
 
 namespace {
 
-glslang_stage_t glslang_stage(int32_t stage)
-{
-    return stage == 0 ? GLSLANG_STAGE_VERTEX : stage == 1 ? GLSLANG_STAGE_FRAGMENT : GLSLANG_STAGE_COMPUTE;
-}
-
-// The library's glslang calls without the library: same record, same order,
-// same buffer handling, no one-time guard and no text reporting.
 int direct(const shader &s)
 {
-    glslang_input_t input = {};
-    input.language = GLSLANG_SOURCE_GLSL;
-    input.stage = glslang_stage(s.stage);
-    input.client = GLSLANG_CLIENT_VULKAN;
-    input.client_version = GLSLANG_TARGET_VULKAN_1_3;
-    input.target_language = GLSLANG_TARGET_SPV;
-    input.target_language_version = GLSLANG_TARGET_SPV_1_6;
-    input.code = s.source.c_str();
-    input.default_version = 460;
-    input.default_profile = GLSLANG_NO_PROFILE;
-    input.messages = (glslang_messages_t)(GLSLANG_MSG_SPV_RULES_BIT | GLSLANG_MSG_VULKAN_RULES_BIT);
-    input.resource = glslang_default_resource();
-
-    int ok = 0;
-    glslang_shader_t *sh = glslang_shader_create(&input);
-    glslang_program_t *prog = nullptr;
-    if (sh && glslang_shader_preprocess(sh, &input) && glslang_shader_parse(sh, &input)) {
-        prog = glslang_program_create();
-        glslang_program_add_shader(prog, sh);
-        if (glslang_program_link(prog, input.messages)) {
-            glslang_program_SPIRV_generate(prog, input.stage);
-            size_t n = glslang_program_SPIRV_get_size(prog);
-            glslang_program_SPIRV_get_messages(prog);
-            if (uint32_t *words = n ? (uint32_t *)malloc(n * 4) : nullptr) {
-                glslang_program_SPIRV_get(prog, words);
-                ok = words[0] == 0x07230203;
-                free(words);
-            }
-        }
-    }
-    glslang_program_delete(prog);
-    glslang_shader_delete(sh);
-    return ok;
+    return direct_glslang(s.stage, s.source.c_str(), nullptr);
 }
 
 int library(const shader &s)

@@ -1,5 +1,6 @@
 // Loads trov_glslang.dll by name, as the game does, and resolves its exports by name; runs a
-// child program, a thread and the counts of what the process holds the Windows way.
+// child program, a thread, the counts of what the process holds and its thread-local slots
+// the Windows way.
 #include "api.h"
 #include "support.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 const trov_api &api()
 {
@@ -117,4 +119,24 @@ size_t handles_open()
             n++;
     }
     return n;
+}
+
+static std::vector<DWORD> g_slots;
+
+size_t take_thread_slots(size_t spare)
+{
+    for (DWORD i; (i = TlsAlloc()) != TLS_OUT_OF_INDEXES;)
+        g_slots.push_back(i);
+    for (; spare > 0 && !g_slots.empty(); spare--) {
+        TlsFree(g_slots.back());
+        g_slots.pop_back();
+    }
+    return g_slots.size();
+}
+
+void release_thread_slots()
+{
+    for (DWORD i : g_slots)
+        TlsFree(i);
+    g_slots.clear();
 }

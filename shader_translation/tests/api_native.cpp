@@ -1,5 +1,5 @@
-// The exports linked in directly; a child program, a thread and the counts of what the
-// process holds the POSIX way. The native tests always run under AddressSanitizer.
+// The exports linked in directly; a child program, a thread, the counts of what the process
+// holds and its thread-local slots the POSIX way. The native tests always run under AddressSanitizer.
 #include "api.h"
 #include "support.h"
 
@@ -9,6 +9,8 @@
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 const trov_api &api()
 {
@@ -74,4 +76,24 @@ size_t handles_open()
         closedir(d);
     }
     return n;
+}
+
+static std::vector<pthread_key_t> g_slots;
+
+size_t take_thread_slots(size_t spare)
+{
+    for (pthread_key_t k; pthread_key_create(&k, nullptr) == 0;)
+        g_slots.push_back(k);
+    for (; spare > 0 && !g_slots.empty(); spare--) {
+        pthread_key_delete(g_slots.back());
+        g_slots.pop_back();
+    }
+    return g_slots.size();
+}
+
+void release_thread_slots()
+{
+    for (pthread_key_t k : g_slots)
+        pthread_key_delete(k);
+    g_slots.clear();
 }

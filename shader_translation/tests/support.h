@@ -1,4 +1,5 @@
-// What the shader tests share: calling the exports, the shader files and a child program.
+// What the shader tests share: calling the exports, the shader files, a child program, threads
+// and what the process holds.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 #include "api.h"
 #include "files.h"
+#include "together.h"
 
 const uint32_t k_spirv_magic = 0x07230203;
 
@@ -37,3 +39,8 @@ bool on_thread_with_stack(size_t stack_size, const std::function<void()> &fn);
 // handles (file descriptors natively).
 size_t heap_bytes_in_use();
 size_t handles_open();
+
+// Takes every thread-local slot (TLS index; pthread key natively) that the process has left
+// but `spare` of them and returns how many it took; release_thread_slots gives them back.
+size_t take_thread_slots(size_t spare);
+void release_thread_slots();

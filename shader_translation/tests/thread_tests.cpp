@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 #include <vector>
 
 #include "support.h"
@@ -19,28 +18,6 @@ const char *const k_sources[3] = {
     "void main() { b.v[gl_GlobalInvocationID.x] += 1.0; }\n",
 };
 const int32_t k_stages[3] = {0, 1, 5};
-
-// Runs fn(thread index) on n threads released together.
-template <class F>
-void together(int n, F fn)
-{
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < n; t++) {
-        threads.emplace_back([&, t] {
-            ready++;
-            while (!go)
-                std::this_thread::yield();
-            fn(t);
-        });
-    }
-    while (ready != n)
-        std::this_thread::yield();
-    go = true;
-    for (std::thread &th : threads)
-        th.join();
-}
 
 // Must stay the first test of this program: ctest runs each test in a process
 // of its own, so these are the process's first calls.
