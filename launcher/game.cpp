@@ -51,8 +51,8 @@ int have_game()
     return 1;
 }
 
-// Found by its full path, so that the game of another project copy does not count; a tool
-// console runs the same program and counts too.
+// Found by its program file, whatever name the other launcher knows it by, so that the game of
+// another project copy does not count; a tool console runs the same program and counts too.
 int game_running()
 {
     if (g_proc && WaitForSingleObject(g_proc, 0) != WAIT_OBJECT_0)
@@ -71,8 +71,7 @@ int game_running()
             continue;
         wchar_t path[MAX_PATH];
         DWORD n = MAX_PATH;
-        found = QueryFullProcessImageNameW(p, 0, path, &n) &&
-                CompareStringOrdinal(path, -1, g_game, -1, TRUE) == CSTR_EQUAL;
+        found = QueryFullProcessImageNameW(p, 0, path, &n) && same_file(path, g_game);
         CloseHandle(p);
     }
     CloseHandle(snap);
@@ -165,15 +164,10 @@ void play()
     if (g_proc)
         return;
     // A game started from outside this launcher still writes to the log and the user data
-    // that a second start would empty and share; nothing is saved either, as with our own.
-    if (game_running()) {
-        error_box(g_main,
-                  L"El juego ya est\u00e1 en marcha (desde otra ventana de Tarnwick o una consola del mando): "
-                  L"ci\u00e9rralo antes de volver a jugar.",
-                  MB_ICONINFORMATION);
-        return;
-    }
-    if (!save_all() || !have_game())
+    // that a second start would empty and share, and a build replaces the game under it: nothing
+    // is saved either, as with our own. Asked again once saved, holding the project up to the
+    // start, since a build may have begun in another launcher meanwhile.
+    if (!run_check(g_main, rk_game) || !save_all() || !have_game() || !run_claim(g_main, rk_game))
         return;
     // A path that does not fit is never used cut: the start then fails as one the system refused.
     wchar_t dir[MAX_PATH], user[MAX_PATH], log[MAX_PATH];
@@ -197,6 +191,7 @@ void play()
     PROCESS_INFORMATION pi;
     BOOL ok = formed && game_cmdline(cmd, 780, g_game, g_elf) &&
               CreateProcessW(g_game, cmd, 0, 0, logged, CREATE_NO_WINDOW, 0, g_buildd, &si, &pi);
+    run_release();
     if (logged)
         CloseHandle(out);
     if (ok)
@@ -225,8 +220,13 @@ void log_exit(DWORD code)
 
 void run_tool(const wchar_t *args, const wchar_t *title)
 {
-    if (!have_game())
+    // Held up to the start: the console runs the program that a build replaces.
+    if (!run_claim(g_main, rk_console))
         return;
+    if (!have_game()) {
+        run_release();
+        return;
+    }
     // A ComSpec too long for its buffer is treated like a missing one.
     wchar_t shell[260];
     DWORD n = GetEnvironmentVariableW(L"ComSpec", shell, 260);
@@ -237,8 +237,10 @@ void run_tool(const wchar_t *args, const wchar_t *title)
     ZeroMemory(&si, sizeof si);
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
-    if (tool_cmdline(cmd, 780, shell, title, g_game, args) &&
-        CreateProcessW(0, cmd, 0, 0, FALSE, CREATE_NEW_CONSOLE, 0, g_buildd, &si, &pi)) {
+    BOOL ok = tool_cmdline(cmd, 780, shell, title, g_game, args) &&
+              CreateProcessW(0, cmd, 0, 0, FALSE, CREATE_NEW_CONSOLE, 0, g_buildd, &si, &pi);
+    run_release();
+    if (ok) {
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
         return;

@@ -138,6 +138,7 @@ int paths_init(const wchar_t *progdir)
     below_root(g_elf, rp_elf);
     below_root(g_modsdir, rp_mods);
     below_root(g_modsini, rp_mods_ini);
+    project_open();
     return 1;
 }
 

@@ -45,7 +45,8 @@ bool app::launch(const std::wstring &folder, const std::wstring &args, const env
 {
     CreateDirectoryW(folder.c_str(), nullptr);
     std::wstring exe = folder + L"\\Tarnwick.exe";
-    if (!CopyFileW(tarnwick_exe().c_str(), exe.c_str(), FALSE))
+    // A second launcher in the same folder, by any name of it, runs the copy already there.
+    if (!CopyFileW(tarnwick_exe().c_str(), exe.c_str(), FALSE) && !fixture::file_exists(exe))
         return false;
     std::wstring cmd = L"\"" + exe + L"\"";
     if (!args.empty())

@@ -23,7 +23,8 @@ public:
     app(const app &) = delete;
     app &operator=(const app &) = delete;
 
-    // Copies Tarnwick.exe into folder and starts it there with args; waits for its main window.
+    // Copies Tarnwick.exe into folder (unless a running copy is there) and starts it there with
+    // args; waits for its main window.
     bool start(const std::wstring &folder, const std::wstring &args = L"", const env_changes &env = {});
     // The same start without waiting for any window.
     bool launch(const std::wstring &folder, const std::wstring &args = L"", const env_changes &env = {});
