@@ -13,6 +13,7 @@ HANDLE g_proc;
 HWND g_play;
 static ULONGLONG g_play_t0;
 static wchar_t g_playlog[MAX_PATH];  // the log still owed its exit line; empty when none is
+static LONG g_playturn;              // the log's start count (log_hold) that is this run's
 
 static int exists(const wchar_t *path)
 {
@@ -148,12 +149,13 @@ static HANDLE open_log(const wchar_t *path)
                        FILE_ATTRIBUTE_NORMAL, 0);
 }
 
-static void game_started(const PROCESS_INFORMATION &pi, const wchar_t *log)
+static void game_started(const PROCESS_INFORMATION &pi, const wchar_t *log, LONG turn)
 {
     CloseHandle(pi.hThread);
     g_proc = pi.hProcess;
     g_play_t0 = GetTickCount64();
     wcscpy(g_playlog, log);
+    g_playturn = turn;
     EnableWindow(g_play, FALSE);
     SetWindowTextW(g_play, L"En marcha");
     SetWindowTextW(g_status, L"El juego est\u00e1 en marcha (registro: build\\play\\stdout.txt).");
@@ -178,8 +180,12 @@ void play()
         game_env(user);
     }
 
+    // Emptied and counted as one start under the log's lock, so that no exit line of an earlier
+    // run, from whichever launcher, lands in it.
+    LONG starts = log_hold();
     HANDLE out = formed && below_root(log, rp_stdout) ? open_log(log) : INVALID_HANDLE_VALUE;
     int logged = out != INVALID_HANDLE_VALUE;
+    log_release(logged);
     STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
     si.cb = sizeof si;
@@ -195,7 +201,7 @@ void play()
     if (logged)
         CloseHandle(out);
     if (ok)
-        game_started(pi, logged ? log : L"");
+        game_started(pi, logged ? log : L"", starts >= 0 ? starts + 1 : -1);
     else
         error_box(g_main, L"No se pudo iniciar build\\game_native.exe.", MB_ICONERROR);
 }
@@ -204,18 +210,24 @@ void log_exit(DWORD code)
 {
     if (!g_playlog[0])
         return;
-    // Opened only if it still exists: a log the user removed gets no lone exit line.
-    HANDLE f = CreateFileW(g_playlog, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, 0);
+    // Written only while the log is still this run's: a start since, from another launcher while
+    // this one was busy, has emptied it for a game the line would misname. Opened only if it
+    // still exists: a log the user removed gets no lone exit line.
+    LONG starts = log_hold();
+    HANDLE f = starts >= 0 && starts == g_playturn
+                   ? CreateFileW(g_playlog, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, 0)
+                   : INVALID_HANDLE_VALUE;
     g_playlog[0] = 0;
-    if (f == INVALID_HANDLE_VALUE)
-        return;
-    char line[320];
-    int n = exit_line(line, sizeof line, GetTickCount64() - g_play_t0, code);
-    DWORD done;
-    if (n > 0)
-        WriteFile(f, line, (DWORD)n, &done, 0);
-    CloseHandle(f);
+    if (f != INVALID_HANDLE_VALUE) {
+        char line[320];
+        int n = exit_line(line, sizeof line, GetTickCount64() - g_play_t0, code);
+        DWORD done;
+        if (n > 0)
+            WriteFile(f, line, (DWORD)n, &done, 0);
+        CloseHandle(f);
+    }
+    log_release(0);
 }
 
 void run_tool(const wchar_t *args, const wchar_t *title)

@@ -1,7 +1,7 @@
 // The project as every launcher on this PC knows it: by what its root folder is (volume serial
-// number and file index), never by how a path to it is spelled. A kernel object named from that
-// identity lets the launchers of one project take turns: one run of the build script, the game
-// or a tool console at a time.
+// number and file index), never by how a path to it is spelled. Kernel objects named from that
+// identity let the launchers of one project take turns: one run of the build script, the game
+// or a tool console at a time, and the game's log written only by the run it belongs to.
 #include "tarnwick.h"
 
 #include <stdio.h>
@@ -15,6 +15,14 @@ struct file_key {
 // A launcher that dies lets go of it with its process.
 static HANDLE g_runlock;
 static int g_runheld;  // times this thread holds it (a mutex counts its owner's waits)
+// Held around starting the game's log afresh and around writing an exit line into it.
+static HANDLE g_loglock;
+static int g_logheld;
+static HANDLE g_logmap;
+static LONG g_ownstarts;                         // the count when no launcher can share one
+static volatile LONG *g_logstarts = &g_ownstarts;  // fresh starts of the game's log, by every launcher
+
+enum { log_wait_ms = 5000 };
 
 // What each kind of start says when another launcher's build runs, and when the project's game
 // runs (a tool console may start beside the game, as it always could).
@@ -58,9 +66,18 @@ static void project_close()
 {
     for (; g_runheld > 0; g_runheld--)
         ReleaseMutex(g_runlock);
-    if (g_runlock)
-        CloseHandle(g_runlock);
-    g_runlock = 0;
+    if (g_logheld)
+        ReleaseMutex(g_loglock);
+    g_logheld = 0;
+    if (g_logstarts != &g_ownstarts)
+        UnmapViewOfFile((void *)g_logstarts);
+    g_logstarts = &g_ownstarts;
+    HANDLE *objects[] = {&g_runlock, &g_loglock, &g_logmap};
+    for (HANDLE *h : objects) {
+        if (*h)
+            CloseHandle(*h);
+        *h = 0;
+    }
 }
 
 // "Local\Tarnwick-<serial>-<index>-<what>", in this session's namespace; null (an object of this
@@ -82,6 +99,13 @@ void project_open()
     file_key key, *k = key_of(g_root, &key) ? &key : 0;
     wchar_t name[64];
     g_runlock = CreateMutexW(0, FALSE, object_name(name, k, L"run"));
+    g_loglock = CreateMutexW(0, FALSE, object_name(name, k, L"log"));
+    // A new section is all zeros: no start yet.
+    g_logmap = CreateFileMappingW(INVALID_HANDLE_VALUE, 0, PAGE_READWRITE, 0, sizeof(LONG),
+                                  object_name(name, k, L"starts"));
+    void *view = g_logmap ? MapViewOfFile(g_logmap, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG)) : 0;
+    if (view)
+        g_logstarts = (volatile LONG *)view;
 }
 
 int run_claim(HWND owner, run_kind what)
@@ -118,4 +142,20 @@ int run_check(HWND owner, run_kind what)
         return 0;
     run_release();
     return 1;
+}
+
+LONG log_hold()
+{
+    DWORD w = g_loglock ? WaitForSingleObject(g_loglock, log_wait_ms) : WAIT_FAILED;
+    g_logheld = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
+    return g_logheld || !g_loglock ? *g_logstarts : -1;
+}
+
+void log_release(int began)
+{
+    if (began)
+        InterlockedIncrement(g_logstarts);
+    if (g_logheld)
+        ReleaseMutex(g_loglock);
+    g_logheld = 0;
 }

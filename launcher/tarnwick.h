@@ -206,6 +206,11 @@ int same_file(const wchar_t *a, const wchar_t *b);  // 1: two names of one file 
 int run_claim(HWND owner, run_kind what);
 void run_release();
 int run_check(HWND owner, run_kind what);  // run_claim and at once run_release: asked before saving
+// The game's log belongs to the last start of this project's game, from whichever launcher.
+// log_hold takes the log's lock (briefly held by every launcher) and returns how many times it
+// was started afresh, -1 when the lock could not be had; log_release(1) counts one more start.
+LONG log_hold();
+void log_release(int began);
 
 // ---- tool window frame (toolframe.cpp) ----
 // Each handle is set by its window procedure first thing in WM_CREATE and cleared in WM_DESTROY.

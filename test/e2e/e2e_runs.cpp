@@ -209,6 +209,42 @@ TEST(Runs, JugarAndToolsWhileAnotherLauncherBuildsAreRefused)
     EXPECT_EQ(p.records(L"game").size(), 0u);
 }
 
+// The first launcher is busy making a report when its game ends; the second starts the game
+// afresh meanwhile. When the first gets to its exit line, the log is no longer its run's.
+TEST(Runs, ExitLineNeverGoesIntoAnotherStartsLog)
+{
+    fixture::project p;
+    p.install_python();
+    p.install_game("out primero\nwait-file first-go 60000");
+    p.script(L"report.py", "wait-file report-go 60000\nreport");
+    e2e::app first, second;
+    ASSERT_TRUE(first.start(p.root));
+    drv::click(ctl(first, 204));
+    ASSERT_TRUE(drv::wait_until([&] { return p.read(L"build\\play\\stdout.txt") == "primero\n"; }, 10000));
+    drv::click(ctl(first, 210));
+    ASSERT_TRUE(drv::wait_until([&] { return p.records(L"python").size() == 1; }, 10000)) << "the report runs";
+    p.write(L"first-go", "");
+    ASSERT_TRUE(drv::wait_until([&] { return p.records(L"game").size() == 1 && p.records(L"game")[0].exited; },
+                                10000));
+
+    p.write(L"targets\\exefs\\main.elf", "out segundo\nwait-file second-go 60000");
+    ASSERT_TRUE(second.start(p.root));
+    drv::click(ctl(second, 204));
+    ASSERT_TRUE(drv::wait_until([&] { return p.read(L"build\\play\\stdout.txt") == "segundo\n"; }, 10000));
+
+    p.write(L"report-go", "");
+    first.answer(L"Tarnwick", IDNO);  // "Informe creado"
+    ASSERT_TRUE(played(first));
+    EXPECT_EQ(text(first, 207), L"El juego se ha cerrado (c\u00f3digo 0; registro: build\\play\\stdout.txt).");
+    EXPECT_EQ(p.read(L"build\\play\\stdout.txt"), "segundo\n");
+
+    p.write(L"second-go", "");
+    ASSERT_TRUE(played(second));
+    std::string log = p.read(L"build\\play\\stdout.txt");
+    EXPECT_EQ(log.rfind("segundo\n\r\nlauncher: the game exited after ", 0), 0u) << log;
+    EXPECT_EQ(log.find("launcher:"), log.rfind("launcher:")) << "one exit line, the second game's";
+}
+
 // The launcher killed in the middle of a build: its script's tree goes with it, and the
 // project is free for the next build at once.
 TEST(Runs, LauncherDyingMidBuildLeavesTheProjectFree)
