@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -59,6 +60,18 @@ bool built(const e2e::app &a)
     return drv::wait_until([&] { return ctl(a, 204) != nullptr; }, 60000);
 }
 
+// The first launcher building a project whose build runs until the test lets it go.
+bool first_builds(const fixture::project &p, e2e::app &first, std::wstring &dump, const wchar_t *args = L"")
+{
+    p.install_python();
+    p.script(L"setup.py", k_long_build);
+    dump = p.make_dump();
+    if (!first.start(p.root, args))
+        return false;
+    compile(first, dump);
+    return building(first);
+}
+
 bool playing(const e2e::app &a)
 {
     return drv::wait_until([&] { return text(a, 204) == L"En marcha"; }, 10000);
@@ -75,13 +88,9 @@ bool played(const e2e::app &a)
 TEST(Runs, CompilarWhileAnotherLauncherBuildsIsRefused)
 {
     fixture::project p;
-    p.install_python();
-    p.script(L"setup.py", k_long_build);
-    std::wstring dump = p.make_dump();
+    std::wstring dump;
     e2e::app first, second;
-    ASSERT_TRUE(first.start(p.root));
-    compile(first, dump);
-    ASSERT_TRUE(building(first));
+    ASSERT_TRUE(first_builds(p, first, dump));
 
     ASSERT_TRUE(second.start(p.root));
     compile(second, dump);
@@ -103,17 +112,11 @@ TEST(Runs, CompilarWhileAnotherLauncherBuildsIsRefused)
 TEST(Runs, AplicarWhileAnotherLauncherBuildsIsRefused)
 {
     fixture::project p;
-    p.install_python();
     p.install_game();
-    p.sample_mods();
-    fixture::tree_remove(p.at(L"mods\\Roto"));
-    fixture::tree_remove(p.at(L"mods\\Vac\u00edo"));
-    p.script(L"setup.py", k_long_build);
-    std::wstring dump = p.make_dump();
+    p.usable_mods();
+    std::wstring dump;
     e2e::app first, second;
-    ASSERT_TRUE(first.start(p.root, L"--build"));
-    compile(first, dump);
-    ASSERT_TRUE(building(first));
+    ASSERT_TRUE(first_builds(p, first, dump, L"--build"));
 
     ASSERT_TRUE(second.start(p.root));
     drv::click(ctl(second, 209));
@@ -172,10 +175,7 @@ TEST(Runs, CompilarWhileTheGameRunsIsRefused)
 TEST(Runs, JugarAndToolsWhileAnotherLauncherBuildsAreRefused)
 {
     fixture::project p;
-    p.install_python();
     p.install_game("out otra partida");
-    p.script(L"setup.py", k_long_build);
-    std::wstring dump = p.make_dump();
     const std::string ini = "width = 1280\r\nheight = 720\r\n";
     p.write(L"config\\graphics.ini", ini);
     p.write(L"build\\play\\stdout.txt", "partida anterior\n");
@@ -184,10 +184,9 @@ TEST(Runs, JugarAndToolsWhileAnotherLauncherBuildsAreRefused)
     std::wstring shell = p.at(L"consola\\consola.exe");
     fixture::folder_make(p.at(L"consola"));
     ASSERT_TRUE(CopyFileW(fixture::standin_game().c_str(), shell.c_str(), FALSE));
+    std::wstring dump;
     e2e::app first, second;
-    ASSERT_TRUE(first.start(p.root, L"--build"));
-    compile(first, dump);
-    ASSERT_TRUE(building(first));
+    ASSERT_TRUE(first_builds(p, first, dump, L"--build"));
 
     ASSERT_TRUE(second.start(p.root, L"", {{L"ComSpec", shell.c_str()}}));
     SendMessageW(ctl(second, 103), WM_SETTEXT, 0, (LPARAM)L"1600");  // a width any save writes
@@ -250,13 +249,9 @@ TEST(Runs, ExitLineNeverGoesIntoAnotherStartsLog)
 TEST(Runs, LauncherDyingMidBuildLeavesTheProjectFree)
 {
     fixture::project p;
-    p.install_python();
-    p.script(L"setup.py", k_long_build);
-    std::wstring dump = p.make_dump();
+    std::wstring dump;
     e2e::app first, second;
-    ASSERT_TRUE(first.start(p.root));
-    compile(first, dump);
-    ASSERT_TRUE(building(first));
+    ASSERT_TRUE(first_builds(p, first, dump));
     HANDLE launcher = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, first.pid());
     ASSERT_TRUE(launcher);
     TerminateProcess(launcher, 9);
@@ -281,6 +276,11 @@ struct name_case {
     const char *label;
     name_kind kind;
 };
+
+void PrintTo(const name_case &c, std::ostream *os)
+{
+    *os << c.label;
+}
 
 class RunsByName : public testing::TestWithParam<name_case> {};
 
