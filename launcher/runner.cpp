@@ -239,9 +239,10 @@ static DWORD WINAPI reader(void *p)
     CloseHandle(ctx->pipe);
     relay_drain(ctx->owner);
     post_until(g_relay, WM_RELAY, relay_flush, 0);
-    post_until(ctx->owner, WM_BUILD_DONE, code, 0);
-    // The project is let go once the owner has ended the run's job, which its WM_BUILD_DONE does.
+    // The script has ended: the project is let go just before the owner hears of it (and ends
+    // the run's job), so no launcher is refused once this one says the build is over.
     post_until(g_relay, WM_RELAY, relay_end, 0);
+    post_until(ctx->owner, WM_BUILD_DONE, code, 0);
     free(ctx);
     return 0;
 }
