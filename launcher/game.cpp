@@ -13,6 +13,7 @@ HANDLE g_proc;
 HWND g_play;
 static ULONGLONG g_play_t0;
 static wchar_t g_playlog[MAX_PATH];  // the log still owed its exit line; empty when none is
+static LONG g_playturn;              // the log's start count (log_hold) that is this run's
 
 static int exists(const wchar_t *path)
 {
@@ -51,8 +52,8 @@ int have_game()
     return 1;
 }
 
-// Found by its full path, so that the game of another project copy does not count; a tool
-// console runs the same program and counts too.
+// Found by its program file, whatever name the other launcher knows it by, so that the game of
+// another project copy does not count; a tool console runs the same program and counts too.
 int game_running()
 {
     if (g_proc && WaitForSingleObject(g_proc, 0) != WAIT_OBJECT_0)
@@ -71,8 +72,7 @@ int game_running()
             continue;
         wchar_t path[MAX_PATH];
         DWORD n = MAX_PATH;
-        found = QueryFullProcessImageNameW(p, 0, path, &n) &&
-                CompareStringOrdinal(path, -1, g_game, -1, TRUE) == CSTR_EQUAL;
+        found = QueryFullProcessImageNameW(p, 0, path, &n) && same_file(path, g_game);
         CloseHandle(p);
     }
     CloseHandle(snap);
@@ -193,12 +193,13 @@ static HANDLE open_log(const wchar_t *path)
                        FILE_ATTRIBUTE_NORMAL, 0);
 }
 
-static void game_started(const PROCESS_INFORMATION &pi, const wchar_t *log)
+static void game_started(const PROCESS_INFORMATION &pi, const wchar_t *log, LONG turn)
 {
     CloseHandle(pi.hThread);
     g_proc = pi.hProcess;
     g_play_t0 = GetTickCount64();
     wcscpy(g_playlog, log);
+    g_playturn = turn;
     EnableWindow(g_play, FALSE);
     SetWindowTextW(g_play, L"En marcha");
     SetWindowTextW(g_status, L"El juego est\u00e1 en marcha (registro: build\\play\\stdout.txt).");
@@ -209,15 +210,10 @@ void play()
     if (g_proc)
         return;
     // A game started from outside this launcher still writes to the log and the user data
-    // that a second start would empty and share; nothing is saved either, as with our own.
-    if (game_running()) {
-        error_box(g_main,
-                  L"El juego ya est\u00e1 en marcha (desde otra ventana de Tarnwick o una consola del mando): "
-                  L"ci\u00e9rralo antes de volver a jugar.",
-                  MB_ICONINFORMATION);
-        return;
-    }
-    if (!save_all() || !have_game())
+    // that a second start would empty and share, and a build replaces the game under it: nothing
+    // is saved either, as with our own. Asked again once saved, holding the project up to the
+    // start, since a build may have begun in another launcher meanwhile.
+    if (!run_check(g_main, rk_game) || !save_all() || !have_game() || !run_claim(g_main, rk_game))
         return;
     // A path that does not fit is never used cut: the start then fails as one the system refused.
     wchar_t dir[MAX_PATH], user[MAX_PATH], log[MAX_PATH];
@@ -228,8 +224,12 @@ void play()
         game_env(user);
     }
 
+    // Emptied and counted as one start under the log's lock, so that no exit line of an earlier
+    // run, from whichever launcher, lands in it.
+    LONG starts = log_hold();
     HANDLE out = formed && below_root(log, rp_stdout) ? open_log(log) : INVALID_HANDLE_VALUE;
     int logged = out != INVALID_HANDLE_VALUE;
+    log_release(logged);
     STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
     si.cb = sizeof si;
@@ -241,10 +241,11 @@ void play()
     PROCESS_INFORMATION pi;
     BOOL ok = formed && game_cmdline(cmd, 780, g_game, g_elf) &&
               CreateProcessW(g_game, cmd, 0, 0, logged, CREATE_NO_WINDOW, 0, g_buildd, &si, &pi);
+    run_release();
     if (logged)
         CloseHandle(out);
     if (ok)
-        game_started(pi, logged ? log : L"");
+        game_started(pi, logged ? log : L"", starts >= 0 ? starts + 1 : -1);
     else
         error_box(g_main, L"No se pudo iniciar build\\game_native.exe.", MB_ICONERROR);
 }
@@ -253,24 +254,35 @@ void log_exit(DWORD code)
 {
     if (!g_playlog[0])
         return;
-    // Opened only if it still exists: a log the user removed gets no lone exit line.
-    HANDLE f = CreateFileW(g_playlog, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, 0);
+    // Written only while the log is still this run's: a start since, from another launcher while
+    // this one was busy, has emptied it for a game the line would misname. Opened only if it
+    // still exists: a log the user removed gets no lone exit line.
+    LONG starts = log_hold();
+    HANDLE f = starts >= 0 && starts == g_playturn
+                   ? CreateFileW(g_playlog, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, 0)
+                   : INVALID_HANDLE_VALUE;
     g_playlog[0] = 0;
-    if (f == INVALID_HANDLE_VALUE)
-        return;
-    char line[320];
-    int n = exit_line(line, sizeof line, GetTickCount64() - g_play_t0, code);
-    DWORD done;
-    if (n > 0)
-        WriteFile(f, line, (DWORD)n, &done, 0);
-    CloseHandle(f);
+    if (f != INVALID_HANDLE_VALUE) {
+        char line[320];
+        int n = exit_line(line, sizeof line, GetTickCount64() - g_play_t0, code);
+        DWORD done;
+        if (n > 0)
+            WriteFile(f, line, (DWORD)n, &done, 0);
+        CloseHandle(f);
+    }
+    log_release(0);
 }
 
 void run_tool(const wchar_t *args, const wchar_t *title)
 {
-    if (!have_game())
+    // Held up to the start: the console runs the program that a build replaces.
+    if (!run_claim(g_main, rk_console))
         return;
+    if (!have_game()) {
+        run_release();
+        return;
+    }
     // A ComSpec too long for its buffer is treated like a missing one.
     wchar_t shell[260];
     DWORD n = GetEnvironmentVariableW(L"ComSpec", shell, 260);
@@ -281,8 +293,10 @@ void run_tool(const wchar_t *args, const wchar_t *title)
     ZeroMemory(&si, sizeof si);
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
-    if (tool_cmdline(cmd, 780, shell, title, g_game, args) &&
-        CreateProcessW(0, cmd, 0, 0, FALSE, CREATE_NEW_CONSOLE, 0, g_buildd, &si, &pi)) {
+    BOOL ok = tool_cmdline(cmd, 780, shell, title, g_game, args) &&
+              CreateProcessW(0, cmd, 0, 0, FALSE, CREATE_NEW_CONSOLE, 0, g_buildd, &si, &pi);
+    run_release();
+    if (ok) {
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
         return;

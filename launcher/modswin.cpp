@@ -175,13 +175,8 @@ void mods_apply()
                                   L"vez que arranque.");
         return;
     }
-    if (game_running()) {
-        MessageBoxW(g_mwin,
-                    L"El juego est\u00e1 en marcha: ci\u00e9rralo antes (la recompilaci\u00f3n reemplaza "
-                    L"build\\game.dll).",
-                    TITLE_MSG, MB_ICONINFORMATION | MB_OK);
+    if (!run_check(g_mwin, rk_build))
         return;
-    }
     if (!mods_save() || !start_setup(L"", g_mwin, &g_mproc, &g_mjob))
         return;
     SetWindowTextW(g_mlog, L"");

@@ -47,7 +47,7 @@ static unsigned g_qhead, g_qtail, g_qsent;  // lines taken by the relay, put in,
 static int g_qwake;                         // the relay will look again without being woken
 static HWND g_qowner;
 static int g_relaying;  // a turn runs (an owner that pumps messages must not start another)
-enum { WM_RELAY = WM_APP + 20, relay_lines = 0, relay_flush = 1 };
+enum { WM_RELAY = WM_APP + 20, relay_lines = 0, relay_flush = 1, relay_end = 2 };
 
 // Lines waiting for log_append's next write to its edit, each with its CR LF, and the cut that
 // write makes at the front of the edit's text.
@@ -108,6 +108,8 @@ static LRESULT CALLBACK relay_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     case WM_RELAY:
         if (wp == relay_flush)
             log_flush();
+        else if (wp == relay_end)
+            run_release();
         else
             relay_turn();
         return 0;
@@ -237,6 +239,9 @@ static DWORD WINAPI reader(void *p)
     CloseHandle(ctx->pipe);
     relay_drain(ctx->owner);
     post_until(g_relay, WM_RELAY, relay_flush, 0);
+    // The script has ended: the project is let go just before the owner hears of it (and ends
+    // the run's job), so no launcher is refused once this one says the build is over.
+    post_until(g_relay, WM_RELAY, relay_end, 0);
     post_until(ctx->owner, WM_BUILD_DONE, code, 0);
     free(ctx);
     return 0;
@@ -253,19 +258,9 @@ static void env_prepare()
     SetEnvironmentVariableW(L"PYTHONUNBUFFERED", L"1");
 }
 
-int start_setup(const wchar_t *args, HWND owner, HANDLE *out_proc, HANDLE *out_job)
+// The command line in cmd, started with the reader watching it.
+static int spawn(HWND owner, HANDLE *out_proc, HANDLE *out_job)
 {
-    if (!g_python[0]) {
-        MessageBoxW(owner,
-                    L"No se encontr\u00f3 Python. El paquete constructor trae el suyo en deps\\python; desde el "
-                    L"c\u00f3digo fuente, instala Python 3.10+ (www.python.org/downloads) y vuelve a abrir esto.",
-                    TITLE_MSG, MB_OK | MB_ICONERROR);
-        return 0;
-    }
-    if (!setup_cmdline(cmd, 1040, g_python, g_root, args)) {
-        MessageBoxW(owner, k_nostart, TITLE_MSG, MB_OK | MB_ICONERROR);
-        return 0;
-    }
     env_prepare();
     SECURITY_ATTRIBUTES sa = {sizeof sa, 0, TRUE};
     HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, 0);
@@ -332,6 +327,28 @@ int start_setup(const wchar_t *args, HWND owner, HANDLE *out_proc, HANDLE *out_j
     *out_proc = pi.hProcess;
     CloseHandle(thread);
     return 1;
+}
+
+int start_setup(const wchar_t *args, HWND owner, HANDLE *out_proc, HANDLE *out_job)
+{
+    if (!g_python[0]) {
+        MessageBoxW(owner,
+                    L"No se encontr\u00f3 Python. El paquete constructor trae el suyo en deps\\python; desde el "
+                    L"c\u00f3digo fuente, instala Python 3.10+ (www.python.org/downloads) y vuelve a abrir esto.",
+                    TITLE_MSG, MB_OK | MB_ICONERROR);
+        return 0;
+    }
+    if (!setup_cmdline(cmd, 1040, g_python, g_root, args)) {
+        MessageBoxW(owner, k_nostart, TITLE_MSG, MB_OK | MB_ICONERROR);
+        return 0;
+    }
+    // Held from here to the run's end: no other launcher builds or plays this project meanwhile.
+    if (!run_claim(owner, rk_build))
+        return 0;
+    if (spawn(owner, out_proc, out_job))
+        return 1;
+    run_release();
+    return 0;
 }
 
 char *run_capture(const wchar_t *command)

@@ -45,7 +45,7 @@ static int file_exists(const wchar_t *path)
 
 static int below(wchar_t *out, const wchar_t *base, root_path rel)
 {
-    return fit(out, MAX_PATH, L"%ls\\%ls", base, k_root_paths[rel]);
+    return fit(out, MAX_PATH, L"%ls%ls%ls", base, dir_sep(base), k_root_paths[rel]);
 }
 
 int below_root(wchar_t *out, root_path rel)
@@ -138,6 +138,7 @@ int paths_init(const wchar_t *progdir)
     below_root(g_elf, rp_elf);
     below_root(g_modsdir, rp_mods);
     below_root(g_modsini, rp_mods_ini);
+    project_open();
     return 1;
 }
 
@@ -375,8 +376,9 @@ int tarnwick_main(const wchar_t *args, int show)
     if (n == 0)
         return 0;
     wchar_t *slash = n < MAX_PATH ? wcsrchr(dir, L'\\') : 0;
+    // A program at a drive's root keeps that backslash: "X:" alone is the folder last current on X:.
     if (slash)
-        *slash = 0;
+        slash[slash == dir + 2] = 0;
     // Every fixed project path is formed in a buffer of MAX_PATH characters and a cut one would
     // name other files: a program path or a project root too long for them, or a program folder
     // that cannot be asked whether it holds the project, ends the launcher here, before any

@@ -196,6 +196,24 @@ void make_report(HWND owner);
 // was copied.
 int copy_tree(const wchar_t *src, const wchar_t *dst);
 
+// ---- one run at a time per project (project.cpp) ----
+// The kinds of start that take turns: the build script (the build view's or the mods window's),
+// the game, a controller tool's console.
+enum run_kind { rk_build, rk_game, rk_console };
+void project_open();                   // the project's shared objects, for g_root (paths_init)
+int same_file(const wchar_t *a, const wchar_t *b);  // 1: two names of one file or folder
+// 1 when a start of `what` overlaps nothing of this project that any launcher runs, with the
+// project's lock then held until run_release; 0 after a message box over owner saying what runs.
+// A build keeps the lock while it runs (start_setup); another start lets go once it has started.
+int run_claim(HWND owner, run_kind what);
+void run_release();
+int run_check(HWND owner, run_kind what);  // run_claim and at once run_release: asked before saving
+// The game's log belongs to the last start of this project's game, from whichever launcher.
+// log_hold takes the log's lock (briefly held by every launcher) and returns how many times it
+// was started afresh, -1 when the lock could not be had; log_release(1) counts one more start.
+LONG log_hold();
+void log_release(int began);
+
 // ---- tool window frame (toolframe.cpp) ----
 // Each handle is set by its window procedure first thing in WM_CREATE and cleared in WM_DESTROY.
 extern HWND g_kwin, g_hwin, g_mwin;

@@ -66,6 +66,12 @@ int fit(wchar_t *out, size_t n, const wchar_t *fmt, ...)
     return 1;
 }
 
+const wchar_t *dir_sep(const wchar_t *dir)
+{
+    size_t n = wcslen(dir);
+    return n && (dir[n - 1] == L'\\' || dir[n - 1] == L'/') ? L"" : L"\\";
+}
+
 int game_cmdline(wchar_t *out, size_t n, const wchar_t *game, const wchar_t *elf)
 {
     return fit(out, n, L"\"%ls\" \"%ls\"", game, elf);
@@ -79,10 +85,11 @@ int tool_cmdline(wchar_t *out, size_t n, const wchar_t *shell, const wchar_t *ti
 
 int report_cmdline(wchar_t *out, size_t n, const wchar_t *python, const wchar_t *root)
 {
-    return fit(out, n, L"\"%ls\" -I \"%ls\\scripts\\report.py\"", python, root);
+    return fit(out, n, L"\"%ls\" -I \"%ls%lsscripts\\report.py\"", python, root, dir_sep(root));
 }
 
 int setup_cmdline(wchar_t *out, size_t n, const wchar_t *python, const wchar_t *root, const wchar_t *args)
 {
-    return fit(out, n, L"\"%ls\" -u \"%ls\\scripts\\setup.py\"%ls%ls", python, root, args[0] ? L" " : L"", args);
+    return fit(out, n, L"\"%ls\" -u \"%ls%lsscripts\\setup.py\"%ls%ls", python, root, dir_sep(root),
+               args[0] ? L" " : L"", args);
 }

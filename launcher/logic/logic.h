@@ -244,6 +244,9 @@ int exit_line(char *out, size_t n, uint64_t ms, uint32_t code);
 // Bounded wide formatting that never hands on a cut text (a cut command runs something else, a
 // cut path names another file): 1, or 0 with out emptied when the text does not fit in n.
 int fit(wchar_t *out, size_t n, const wchar_t *fmt, ...);
+// The separator between a folder and a name below it: none after a drive's root ("X:\\"), whose
+// backslash is already there, so every path below it has one backslash where the system has one.
+const wchar_t *dir_sep(const wchar_t *dir);
 // The command lines below return as fit does.
 // the game with its converted program: both paths quoted
 int game_cmdline(wchar_t *out, size_t n, const wchar_t *game, const wchar_t *elf);

@@ -73,12 +73,13 @@ void mods_item_text(const mod_entry *e, wchar_t *out, size_t cap)
 int mods_cmdline(wchar_t *out, size_t cap, const wchar_t *python, const wchar_t *root, const wchar_t *modsdir,
                  int has_target, const wchar_t *modsini)
 {
+    const wchar_t *sep = dir_sep(root);
     if (has_target)
         return fit(out, cap,
-                   L"\"%ls\" -I \"%ls\\scripts\\pchtxt.py\" tree \"%ls\" \"%ls\\targets\\exefs\\main\" \"--ini=%ls\"",
-                   python, root, modsdir, root, modsini);
-    return fit(out, cap, L"\"%ls\" -I \"%ls\\scripts\\pchtxt.py\" tree \"%ls\"  \"--ini=%ls\"", python, root,
-               modsdir, modsini);
+                   L"\"%ls\" -I \"%ls%lsscripts\\pchtxt.py\" tree \"%ls\" \"%ls%lstargets\\exefs\\main\" \"--ini=%ls\"",
+                   python, root, sep, modsdir, root, sep, modsini);
+    return fit(out, cap, L"\"%ls\" -I \"%ls%lsscripts\\pchtxt.py\" tree \"%ls\"  \"--ini=%ls\"", python, root,
+               sep, modsdir, modsini);
 }
 
 int mods_step(const wchar_t *line)

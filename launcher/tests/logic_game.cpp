@@ -92,6 +92,26 @@ TEST(CommandLines, QuotedAsTheConsoleAndTheGameExpect)
     EXPECT_STREQ(big, L"\"C:\\Jos\u00e9\\python.exe\" -u \"C:\\Jos\u00e9\\scripts\\setup.py\"");
 }
 
+// A project at a drive's root names its scripts with one backslash after the drive, as the
+// system does, and so does a root given with a forward slash.
+TEST(CommandLines, DriveRootTakesNoSecondBackslash)
+{
+    struct row {
+        const wchar_t *dir, *sep;
+    } rows[] = {{L"X:\\", L""}, {L"X:/", L""}, {L"X:", L"\\"}, {L"C:\\Jos\u00e9", L"\\"}, {L"", L"\\"}};
+    for (const row &r : rows)
+        EXPECT_STREQ(dir_sep(r.dir), r.sep) << r.dir;
+
+    wchar_t out[1040];
+    ASSERT_EQ(report_cmdline(out, 1040, L"X:\\deps\\python\\python.exe", L"X:\\"), 1);
+    EXPECT_STREQ(out, L"\"X:\\deps\\python\\python.exe\" -I \"X:\\scripts\\report.py\"");
+    ASSERT_EQ(setup_cmdline(out, 1040, L"X:\\python.exe", L"X:\\", L"--dump \"D:\\\""), 1);
+    EXPECT_STREQ(out, L"\"X:\\python.exe\" -u \"X:\\scripts\\setup.py\" --dump \"D:\\\"");
+    ASSERT_EQ(mods_cmdline(out, 1040, L"p.exe", L"X:\\", L"X:\\mods", 1, L"X:\\config\\mods.ini"), 1);
+    EXPECT_STREQ(out, L"\"p.exe\" -I \"X:\\scripts\\pchtxt.py\" tree \"X:\\mods\" \"X:\\targets\\exefs\\main\" "
+                      L"\"--ini=X:\\config\\mods.ini\"");
+}
+
 TEST(CommandLines, TextThatDoesNotFitIsRefusedWhole)
 {
     std::wstring game(300, L'g'), elf(300, L'e');

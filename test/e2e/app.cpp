@@ -45,8 +45,8 @@ bool app::launch(const std::wstring &folder, const std::wstring &args, const env
 {
     CreateDirectoryW(folder.c_str(), nullptr);
     std::wstring exe = folder + L"\\Tarnwick.exe";
-    // a second launcher on one project runs the copy the first one runs, which cannot be replaced
-    if (!CopyFileW(tarnwick_exe().c_str(), exe.c_str(), TRUE) && GetLastError() != ERROR_FILE_EXISTS)
+    // A second launcher in the same folder, by any name of it, runs the copy already there.
+    if (!CopyFileW(tarnwick_exe().c_str(), exe.c_str(), FALSE) && !fixture::file_exists(exe))
         return false;
     std::wstring cmd = L"\"" + exe + L"\"";
     if (!args.empty())
@@ -87,15 +87,6 @@ DWORD app::exit_code() const
 HWND app::find(const wchar_t *cls, const wchar_t *title) const
 {
     return drv::find_top(cls, title, m_pi.dwProcessId);
-}
-
-// The window exists from inside its creation on; the opener is done once the main window is disabled.
-HWND app::open_tool(int button, const wchar_t *cls) const
-{
-    drv::click(GetDlgItem(m_main, button));
-    HWND w = nullptr;
-    drv::wait_until([&] { return (w = find(cls)) != nullptr && !drv::enabled(m_main); }, 10000);
-    return w;
 }
 
 std::wstring app::answer(const wchar_t *caption, int button) const

@@ -23,8 +23,8 @@ public:
     app(const app &) = delete;
     app &operator=(const app &) = delete;
 
-    // Copies Tarnwick.exe into folder (unless a copy is there) and starts it there with args; waits
-    // for its main window.
+    // Copies Tarnwick.exe into folder (unless a running copy is there) and starts it there with
+    // args; waits for its main window.
     bool start(const std::wstring &folder, const std::wstring &args = L"", const env_changes &env = {});
     // The same start without waiting for any window.
     bool launch(const std::wstring &folder, const std::wstring &args = L"", const env_changes &env = {});
@@ -34,9 +34,6 @@ public:
     DWORD pid() const { return m_pi.dwProcessId; }
     // A top-level window of the launcher with this class and, when given, this title.
     HWND find(const wchar_t *cls, const wchar_t *title = nullptr) const;
-    // The tool window of this class that the settings view's button opens, once the main window
-    // is disabled for it (within 10 s, else null).
-    HWND open_tool(int button, const wchar_t *cls) const;
     // The text of the message box with this caption that the launcher shows, once it shows it
     // (within 15 s, else "<no box>"), answered by button.
     std::wstring answer(const wchar_t *caption, int button) const;

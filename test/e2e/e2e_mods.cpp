@@ -26,9 +26,7 @@ TEST(ModsApp, FlipApplyRebuildAndClose)
     fixture::project p;
     p.install_python();
     p.install_game();
-    p.sample_mods();
-    fixture::tree_remove(p.at(L"mods\\Roto"));
-    fixture::tree_remove(p.at(L"mods\\Vac\u00edo"));
+    p.usable_mods();
     e2e::app a;
     ASSERT_TRUE(a.start(p.root));
     drv::click(GetDlgItem(a.main(), 209));

@@ -344,4 +344,11 @@ std::vector<standin_record> project::records(const wchar_t *program) const
     return records_read(root, program);
 }
 
+void project::usable_mods() const
+{
+    sample_mods();
+    tree_remove(at(L"mods\\Roto"));
+    tree_remove(at(L"mods\\Vac\u00edo"));
+}
+
 }  // namespace fixture

@@ -87,6 +87,8 @@ public:
     std::wstring make_dump(const wchar_t *name = L"Volcado de Quillmere Ñ", bool fonts = false) const;
     // mods\ with one mod of every kind (README.md of the stand-ins lists them).
     void sample_mods() const;
+    // The same without the two unusable mods: a build with every mod switched on succeeds.
+    void usable_mods() const;
 
     std::vector<standin_record> records(const wchar_t *program) const;
 
