@@ -89,6 +89,15 @@ HWND app::find(const wchar_t *cls, const wchar_t *title) const
     return drv::find_top(cls, title, m_pi.dwProcessId);
 }
 
+// The window exists from inside its creation on; the opener is done once the main window is disabled.
+HWND app::open_tool(int button, const wchar_t *cls) const
+{
+    drv::click(GetDlgItem(m_main, button));
+    HWND w = nullptr;
+    drv::wait_until([&] { return (w = find(cls)) != nullptr && !drv::enabled(m_main); }, 10000);
+    return w;
+}
+
 std::wstring app::answer(const wchar_t *caption, int button) const
 {
     HWND box = 0;

@@ -34,6 +34,9 @@ public:
     DWORD pid() const { return m_pi.dwProcessId; }
     // A top-level window of the launcher with this class and, when given, this title.
     HWND find(const wchar_t *cls, const wchar_t *title = nullptr) const;
+    // The tool window of this class that the settings view's button opens, once the main window
+    // is disabled for it (within 10 s, else null).
+    HWND open_tool(int button, const wchar_t *cls) const;
     // The text of the message box with this caption that the launcher shows, once it shows it
     // (within 15 s, else "<no box>"), answered by button.
     std::wstring answer(const wchar_t *caption, int button) const;
