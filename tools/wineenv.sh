@@ -34,6 +34,14 @@ wine_start() {
   # Start the prefix's own services now, detached from any test's output pipe, so a test
   # program's end is not held up by services that inherited its output.
   wine cmd /c exit >/dev/null 2>&1 </dev/null
+  # Likewise the desktop process, held open for the whole run (test/support/desk_hold.cpp).
+  local hold
+  hold="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/out/mingw/test/support/desk_hold.exe"
+  if [ -f "$hold" ]; then
+    local ready="$WINEPREFIX/desktop-held"
+    wine "$hold" "Z:${ready//\//\\}" >/dev/null 2>&1 </dev/null &
+    for _ in $(seq 100); do [ -e "$ready" ] && break; sleep 0.1; done
+  fi
 }
 
 wine_stop() {
