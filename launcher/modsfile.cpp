@@ -93,7 +93,8 @@ void mods_profile_apply()
     if (SendMessageW(g_mprof, CB_GETLBTEXTLEN, sel, 0) < MAX_PATH)
         SendMessageW(g_mprof, CB_GETLBTEXT, sel, (LPARAM)name);
     size_t len = 0;
-    char *text = fit(path, 520, L"%ls\\config\\perfiles\\%ls.ini", g_root, name) ? read_profile(path, &len) : 0;
+    int formed = fit(path, 520, L"%ls%lsconfig\\perfiles\\%ls.ini", g_root, dir_sep(g_root), name);
+    char *text = formed ? read_profile(path, &len) : 0;
     if (!text) {
         MessageBoxW(g_mwin, L"No se pudo leer el perfil.", TITLE_MSG, MB_ICONERROR | MB_OK);
         return;
