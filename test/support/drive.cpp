@@ -38,12 +38,37 @@ static void unix_run(const std::string &cmdline)
     }
 }
 
-static bool reaches(const std::wstring &root, const std::wstring &folder)
+// Within about ms milliseconds, path reaches folder.
+static bool reaches(const std::wstring &path, const std::wstring &folder, int ms)
 {
-    for (int i = 0; i < 100; i++) {
-        if (same_file(root, folder))
+    for (int i = 0; i < ms / 100; i++) {
+        if (same_file(path, folder))
             return true;
         Sleep(100);
+    }
+    return false;
+}
+
+// Links the letter's dosdevices entry to folder: true once the drive reaches it. ln runs
+// unwatched, and on a loaded machine Wine now and then drops such a start: it is run again
+// while the entry is not there. An entry another test made at the same moment is left to it.
+static bool link_drive(const std::string &target, const std::string &link, const std::wstring &drive,
+                       const std::wstring &folder)
+{
+    std::wstring seen = L"Z:" + wide(link);  // the entry itself, as Windows reaches it
+    for (wchar_t &c : seen)
+        if (c == L'/')
+            c = L'\\';
+    for (int tries = 0; tries < 3; tries++) {
+        unix_run("/bin/ln -s \"" + target + "\" \"" + link + "\"");
+        if (reaches(seen, folder, 10000)) {
+            if (reaches(drive, folder, 20000))
+                return true;
+            unix_run("/bin/rm -f \"" + link + "\"");
+            return false;
+        }
+        if (GetFileAttributesW(seen.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return false;
     }
     return false;
 }
@@ -69,8 +94,7 @@ drive_link::drive_link(const std::wstring &folder)
         if (!target || n == 0 || n >= MAX_PATH)
             break;
         std::string link = std::string(prefix) + "/dosdevices/" + (char)(letter + 32) + ":";
-        unix_run("/bin/ln -s \"" + std::string(target) + "\" \"" + link + "\"");
-        if (reaches(drive, folder)) {
+        if (link_drive(target, link, drive, folder)) {
             root = drive;
             m_link = link;
         }
