@@ -98,6 +98,22 @@ HWND app::open_tool(int button, const wchar_t *cls) const
     return w;
 }
 
+HWND app::open_mods() const
+{
+    HWND w = open_tool(209, L"TarnwickMods");
+    drv::wait_until([&] { return w && IsWindowVisible(w) && !drv::child_text(w, 807).empty(); }, 15000);
+    return w;
+}
+
+bool flip_mod(HWND mods)
+{
+    HWND tree = GetDlgItem(mods, 800);
+    std::wstring was = drv::child_text(mods, 807);
+    PostMessageW(tree, WM_KEYDOWN, VK_SPACE, 1);
+    PostMessageW(tree, WM_KEYUP, VK_SPACE, 0xC0000001);
+    return drv::wait_until([&] { return drv::child_text(mods, 807) != was; }, 5000);
+}
+
 std::wstring app::answer(const wchar_t *caption, int button) const
 {
     HWND box = 0;

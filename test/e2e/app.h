@@ -37,6 +37,8 @@ public:
     // The tool window of this class that the settings view's button opens, once the main window
     // is disabled for it (within 10 s, else null).
     HWND open_tool(int button, const wchar_t *cls) const;
+    // The mods window, once its list is shown (null when it did not open).
+    HWND open_mods() const;
     // The text of the message box with this caption that the launcher shows, once it shows it
     // (within 15 s, else "<no box>"), answered by button.
     std::wstring answer(const wchar_t *caption, int button) const;
@@ -45,5 +47,9 @@ private:
     PROCESS_INFORMATION m_pi = {};
     HWND m_main = nullptr;
 };
+
+// Space on the selected entry of the mods window's tree, as a user switches it: true once the
+// window's status tells of the change.
+bool flip_mod(HWND mods);
 
 }  // namespace e2e

@@ -119,15 +119,12 @@ TEST(Runs, AplicarWhileAnotherLauncherBuildsIsRefused)
     ASSERT_TRUE(first_builds(p, first, dump, L"--build"));
 
     ASSERT_TRUE(second.start(p.root));
-    drv::click(ctl(second, 209));
-    HWND w = nullptr;
-    ASSERT_TRUE(drv::wait_until([&] { return (w = second.find(L"TarnwickMods", L"Mods")) && IsWindowVisible(w); },
-                                15000));
+    HWND w = second.open_mods();
+    ASSERT_TRUE(w);
     HWND tree = GetDlgItem(w, 800);
     HTREEITEM first_mod = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
     SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)first_mod);
-    PostMessageW(tree, WM_KEYDOWN, VK_SPACE, 1);
-    PostMessageW(tree, WM_KEYUP, VK_SPACE, 0xC0000001);
+    ASSERT_TRUE(e2e::flip_mod(w));
     const std::wstring changed = L"Cambiado. Aplicar guarda los interruptores y compila el juego con ellos.";
     ASSERT_TRUE(drv::wait_until([&] { return drv::text(GetDlgItem(w, 807)) == changed; }, 5000));
 

@@ -41,14 +41,6 @@ bool bind(HWND keys, int slot, UINT vk, UINT scan, const wchar_t *shown)
     return drv::wait_until([&] { return drv::text(s) == shown; }, 10000);
 }
 
-// The mods window of a launcher, once its list is shown.
-HWND open_mods(const e2e::app &a)
-{
-    HWND w = a.open_tool(209, L"TarnwickMods");
-    drv::wait_until([&] { return w && IsWindowVisible(w) && !drv::child_text(w, 807).empty(); }, 15000);
-    return w;
-}
-
 // A root entry of the mods tree, selected, found by the name the note gives it.
 HTREEITEM select_mod(HWND mods, const std::wstring &name)
 {
@@ -65,16 +57,6 @@ HTREEITEM select_mod(HWND mods, const std::wstring &name)
 bool checked(HWND mods, HTREEITEM item)
 {
     return SendMessageW(GetDlgItem(mods, 800), TVM_GETITEMSTATE, (WPARAM)item, TVIS_STATEIMAGEMASK) >> 12 == 2;
-}
-
-// Space on the selected entry, as a user switches it; the status then tells of the change.
-bool flip(HWND mods)
-{
-    HWND tree = GetDlgItem(mods, 800);
-    std::wstring was = drv::child_text(mods, 807);
-    PostMessageW(tree, WM_KEYDOWN, VK_SPACE, 1);
-    PostMessageW(tree, WM_KEYUP, VK_SPACE, 0xC0000001);
-    return drv::wait_until([&] { return drv::child_text(mods, 807) != was; }, 5000);
 }
 
 // "Aplicar", and the status it ends with: one that starts with done, or the note of a changed file.
@@ -110,13 +92,13 @@ struct mods_two : two {
         fixture::tree_remove(p.at(L"mods\\Roto"));
         fixture::tree_remove(p.at(L"mods\\Vac\u00edo"));
         p.write(L"config\\mods.ini", k_code_off);
-        return start() && (ma = open_mods(a)) && (mb = open_mods(b));
+        return start() && (ma = a.open_mods()) && (mb = b.open_mods());
     }
     // the other launcher switches "Texturas HD" off and saves it
     void theirs_saved() const
     {
         ASSERT_TRUE(select_mod(mb, L"Texturas HD"));
-        ASSERT_TRUE(flip(mb));
+        ASSERT_TRUE(e2e::flip_mod(mb));
         EXPECT_EQ(apply(mb, L"Guardado"), k_saved);
         EXPECT_EQ(p.read(L"config\\mods.ini"), theirs);
     }
@@ -237,7 +219,7 @@ TEST(SharedProject, ModsWindowKeepsItsSwitchAcrossAnotherLaunchersSave)
     ASSERT_TRUE(t.open());
     HWND ma = t.ma;
     ASSERT_TRUE(select_mod(ma, L"Mezcla"));
-    ASSERT_TRUE(flip(ma));
+    ASSERT_TRUE(e2e::flip_mod(ma));
     ASSERT_NO_FATAL_FAILURE(t.theirs_saved());
 
     EXPECT_EQ(apply(ma, L"Recompilado en 0:"), changed(L"mods.ini"));
