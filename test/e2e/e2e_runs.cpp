@@ -289,7 +289,19 @@ class RunsByName : public testing::TestWithParam<name_case> {};
 TEST_P(RunsByName, SameProjectIsRefusedAnotherCopyIsNot)
 {
     const name_case &c = GetParam();
-    fixture::project p;
+    // The drive cases keep the project in the folder of a linked drive; an attempt cut short
+    // may have left one there.
+    std::wstring linked;
+    if (c.kind == other_drive || c.kind == drive_root) {
+        wchar_t letter = c.kind == other_drive ? L'W' : L'V';
+        linked = fixture::linked_folder(letter);
+        ASSERT_FALSE(linked.empty()) << "drive " << (char)letter << ": of test/e2e/linked_drives.sh";
+        if (c.kind == other_drive)
+            linked += L"\\Quillmere 2";
+        fixture::tree_remove(linked);
+    }
+    std::unique_ptr<fixture::project> made(linked.empty() ? new fixture::project : new fixture::project(linked));
+    const fixture::project &p = *made;
     p.install_python();
     p.install_game("out jugando\nwait-file game-go 60000");
     p.script(L"setup.py", "build 5");
@@ -297,7 +309,6 @@ TEST_P(RunsByName, SameProjectIsRefusedAnotherCopyIsNot)
     fixture::project copy;
     copy.install_python();
     copy.install_game("out jugando\nwait-file game-go 60000");
-    std::unique_ptr<fixture::drive_link> drive;
     std::wstring folder, root;  // the second launcher's folder, and its project as it names it
     switch (c.kind) {
     case same_upper:
@@ -314,14 +325,10 @@ TEST_P(RunsByName, SameProjectIsRefusedAnotherCopyIsNot)
         break;
     }
     case other_drive:
-        drive.reset(new fixture::drive_link(p.base));
-        ASSERT_FALSE(drive->root.empty());
-        folder = root = drive->root + L"Quillmere 2";
+        folder = root = L"W:\\Quillmere 2";
         break;
     case drive_root:
-        drive.reset(new fixture::drive_link(p.root));
-        ASSERT_FALSE(drive->root.empty());
-        root = drive->root;
+        root = L"V:\\";
         folder = root + L"build";
         break;
     case other_copy:
@@ -331,7 +338,7 @@ TEST_P(RunsByName, SameProjectIsRefusedAnotherCopyIsNot)
     const fixture::project &played_in = c.kind == other_copy ? copy : p;
 
     e2e::app first, second;
-    ASSERT_TRUE(first.start(p.root, L"--build"));
+    ASSERT_TRUE(first.start(p.root, L"--build")) << fixture::utf8(p.root);
     ASSERT_TRUE(second.start(folder));
     drv::click(ctl(second, 204));
     ASSERT_TRUE(playing(second));

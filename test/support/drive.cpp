@@ -1,5 +1,4 @@
 #include "drive.h"
-#include "project.h"
 
 #include <windows.h>
 
@@ -23,97 +22,23 @@ bool same_file(const std::wstring &a, const std::wstring &b)
            info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
-typedef char *(__cdecl *unix_name_fn)(const wchar_t *);
+typedef wchar_t *(__cdecl *dos_name_fn)(const char *);
 
-// A Linux program started by Wine: it runs, but gives Wine no exit code to wait for.
-static void unix_run(const std::string &cmdline)
+std::wstring linked_folder(wchar_t letter)
 {
-    std::wstring line = wide(cmdline);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-}
-
-// Within about ms milliseconds, path reaches folder.
-static bool reaches(const std::wstring &path, const std::wstring &folder, int ms)
-{
-    for (int i = 0; i < ms / 100; i++) {
-        if (same_file(path, folder))
-            return true;
-        Sleep(100);
-    }
-    return false;
-}
-
-// Links the letter's dosdevices entry to folder: true once the drive reaches it. ln runs
-// unwatched, and on a loaded machine Wine now and then drops such a start: it is run again
-// while the entry is not there. An entry another test made at the same moment is left to it.
-static bool link_drive(const std::string &target, const std::string &link, const std::wstring &drive,
-                       const std::wstring &folder)
-{
-    std::wstring seen = L"Z:" + wide(link);  // the entry itself, as Windows reaches it
-    for (wchar_t &c : seen)
-        if (c == L'/')
-            c = L'\\';
-    for (int tries = 0; tries < 3; tries++) {
-        unix_run("/bin/ln -s \"" + target + "\" \"" + link + "\"");
-        if (reaches(seen, folder, 10000)) {
-            if (reaches(drive, folder, 20000))
-                return true;
-            unix_run("/bin/rm -f \"" + link + "\"");
-            return false;
-        }
-        if (GetFileAttributesW(seen.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return false;
-    }
-    return false;
-}
-
-drive_link::drive_link(const std::wstring &folder)
-{
-    unix_name_fn unix_name =
-        (unix_name_fn)(void *)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    dos_name_fn dos_name =
+        (dos_name_fn)(void *)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name");
     char prefix[MAX_PATH];
     DWORD n = GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH);
-    char *target = unix_name ? unix_name(folder.c_str()) : nullptr;
-    // Letters are taken from the top, away from the drives a machine already has; a letter another
-    // test linked at the same moment is seen by its files and passed by.
-    for (wchar_t letter = L'W'; letter >= L'M' && root.empty(); letter--) {
-        std::wstring drive = std::wstring(1, letter) + L":\\";
-        if (GetLogicalDrives() & (1u << (letter - L'A')))
-            continue;
-        if (!unix_name) {
-            if (DefineDosDeviceW(0, drive.substr(0, 2).c_str(), folder.c_str()) && same_file(drive, folder))
-                root = drive;
-            continue;
-        }
-        if (!target || n == 0 || n >= MAX_PATH)
-            break;
-        std::string link = std::string(prefix) + "/dosdevices/" + (char)(letter + 32) + ":";
-        if (link_drive(target, link, drive, folder)) {
-            root = drive;
-            m_link = link;
-        }
-    }
-    if (target)
-        HeapFree(GetProcessHeap(), 0, target);
-}
-
-drive_link::~drive_link()
-{
-    if (root.empty())
-        return;
-    if (m_link.empty()) {
-        DefineDosDeviceW(DDD_REMOVE_DEFINITION, root.substr(0, 2).c_str(), nullptr);
-        return;
-    }
-    unix_run("/bin/rm -f \"" + m_link + "\"");
-    for (int i = 0; i < 100 && GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES; i++)
-        Sleep(100);
+    if (!dos_name || n == 0 || n >= MAX_PATH)
+        return std::wstring();
+    // Wine names a folder by the nearest drive that reaches it: the parent has no drive of its own.
+    wchar_t *name = dos_name((std::string(prefix) + "/linked-drives").c_str());
+    if (!name)
+        return std::wstring();
+    std::wstring folder = std::wstring(name) + L"\\" + (wchar_t)(letter | 0x20);
+    HeapFree(GetProcessHeap(), 0, name);
+    return same_file(std::wstring(1, letter) + L":\\", folder) ? folder : std::wstring();
 }
 
 }  // namespace fixture
