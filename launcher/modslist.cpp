@@ -36,19 +36,27 @@ static void insert_item(int i)
     e.item = (void *)SendMessageW(g_mtree, TVM_INSERTITEMW, 0, (LPARAM)&ins);
 }
 
-// Runs the tool and reads its records; the previous list lends its unsaved switches.
-// 0 when the tool did not list.
-static int read_tool(const mod_entry *prev, int prevn)
+// The mods tool's tree records, or 0 when it did not list.
+static char *tool_records()
 {
     wchar_t target[MAX_PATH], cmd[1040];
     int has_target = below_root(target, rp_target) &&
                      GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES;
     // A command too long for its buffer is never run: that counts as the tool failing.
     int fits = mods_cmdline(cmd, 1040, g_python, g_root, g_modsdir, has_target, g_modsini);
-    char *out = fits ? run_capture(cmd) : 0;
+    return fits ? run_capture(cmd) : 0;
+}
+
+static const wchar_t k_tool_failed[] =
+    L"scripts\\pchtxt.py tree fall\u00f3: ejec\u00fatalo en una consola para ver por qu\u00e9.";
+
+// Reads the tool's records into the list and the tree; the previous list lends its unsaved
+// switches. A null out (the tool did not list) leaves the list empty and says why.
+static void fill(char *out, const mod_entry *prev, int prevn)
+{
     if (!out) {
-        wcscpy(g_merr, L"scripts\\pchtxt.py tree fall\u00f3: ejec\u00fatalo en una consola para ver por qu\u00e9.");
-        return 0;
+        wcscpy(g_merr, k_tool_failed);
+        return;
     }
     mods_reader r;
     mods_read_init(&r, prev, prevn, g_mwant, g_merr);
@@ -59,10 +67,11 @@ static int read_tool(const mod_entry *prev, int prevn)
     g_mn = r.mn;
     for (int i = 0; i < g_mn; i++)
         insert_item(i);
-    return 1;
 }
 
-int mods_load()
+// Lists from out, the tool's records (0 when it did not list, or when there is no Python to
+// run it).
+static int load(char *out)
 {
     mod_entry *prev = g_mi;
     int prevn = g_mn;
@@ -78,7 +87,9 @@ int mods_load()
     // thousands of entries that takes the better part of a minute.
     SendMessageW(g_mtree, WM_SETREDRAW, FALSE, 0);
     SendMessageW(g_mtree, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
-    int listed = g_python[0] && read_tool(prev, prevn);
+    int listed = out != 0;
+    if (g_python[0])
+        fill(out, prev, prevn);
     int moved = listed && mods_moved(prev, prevn, g_mi, g_mn);
     free(prev);
     for (int i = 0; i < g_mn; i++)
@@ -92,9 +103,24 @@ int mods_load()
     return !listed ? -1 : !moved;
 }
 
+int mods_load()
+{
+    return load(g_python[0] ? tool_records() : 0);
+}
+
 int mods_relist()
 {
-    int unread = g_munread, r = mods_load();
+    // A list that fails here would take the user's unsaved switches with it: they stay, shown as
+    // they were, and nothing is saved.
+    char *out = g_python[0] ? tool_records() : 0;
+    if (!out) {
+        wchar_t text[400];
+        _snwprintf(text, 400, L"%ls No se ha guardado nada.", k_tool_failed);
+        text[399] = 0;
+        SetWindowTextW(g_mstatus, text);
+        return 0;
+    }
+    int unread = g_munread, r = load(out);
     if (!r)
         reread_note(g_mstatus, L"mods.ini", !unread || g_munread);
     return r > 0;

@@ -254,7 +254,7 @@ int mods_load();
 // Lists again before a save, so that what is saved, and whether the game must be rebuilt, follow
 // config\mods.ini and the mods folder as they now are. 0 when nothing may be saved: the file sets
 // a switch otherwise than the window showed it (the window now shows the file and says so), or
-// the list failed (its note tells why).
+// the tool did not list (the list and its unsaved switches stay as they were; the status says so).
 int mods_relist();
 void read_built();                     // g_mbuilt from build\setup_state.json
 int mods_save();                       // 1 saved or nothing to save; 0 after its message box

@@ -263,6 +263,36 @@ TEST(ModsSaving, NameReadAsAHeaderIsNotSaved)
     EXPECT_EQ(g_mi[find("[60FPS] Mod")].want, 1);
 }
 
+// A save whose list fails cannot tell what the file now holds: it saves nothing and keeps the
+// user's switches, on closing and on Aplicar, until the tool lists again.
+TEST(ModsSaving, FailedListBeforeASaveKeepsTheSwitches)
+{
+    fixture::project p;
+    p.install_python();
+    p.sample_mods();
+    session s(p);
+    ASSERT_TRUE(open_mods());
+    flip(find("Mezcla"));
+    p.script(L"pchtxt.py", "err boom\nexit 3\n");
+    const std::string told = "scripts\\pchtxt.py tree fall\xc3\xb3: ejec\xc3\xbatalo en una consola para ver por "
+                             "qu\xc3\xa9. No se ha guardado nada.";
+    boxes asked{box(TITLE_ASK, L"question", L"yes-no-cancel", k_save_q)};
+    EXPECT_EQ(mods_boxes::command(806, {IDYES}), asked);
+    ASSERT_TRUE(g_mwin);
+    EXPECT_EQ(text_of(g_mstatus), told);
+    EXPECT_EQ(mods_boxes::command(805, {}), boxes{});
+    EXPECT_EQ(text_of(g_mstatus), told);
+    EXPECT_FALSE(g_mproc);
+    EXPECT_FALSE(p.exists(L"config\\mods.ini"));
+    ASSERT_GE(find("Mezcla"), 0);
+    EXPECT_EQ(g_mi[find("Mezcla")].want, 0);
+
+    p.script(L"pchtxt.py", "");
+    EXPECT_EQ(mods_boxes::command(806, {IDYES}), asked);
+    EXPECT_FALSE(g_mwin);
+    EXPECT_EQ(p.read(L"config\\mods.ini"), std::string(k_head) + "Mezcla = off\r\n");
+}
+
 // Which names the file can hold, each row switched off beside the others and read back by the
 // mods tool.
 TEST(ModsSaving, NamesThatWouldReadAsHeaderOrCommentAreRefused)

@@ -41,15 +41,20 @@ bool wait_until(const std::function<bool()> &cond, int ms)
     return true;
 }
 
+// The text may change between its length and its reading: a reading that filled the buffer is
+// taken again with the length the window has then.
 std::wstring text(HWND w)
 {
-    DWORD_PTR n = 0;
-    if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &n))
-        return L"";
-    std::vector<wchar_t> buf(n + 2);
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(w, WM_GETTEXT, buf.size(), (LPARAM)buf.data(), SMTO_ABORTIFHUNG, 5000, &got);
-    return std::wstring(buf.data());
+    for (int tries = 0;; tries++) {
+        DWORD_PTR n = 0;
+        if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &n))
+            return L"";
+        std::vector<wchar_t> buf(n + 2);
+        SendMessageTimeoutW(w, WM_GETTEXT, buf.size(), (LPARAM)buf.data(), SMTO_ABORTIFHUNG, 5000, nullptr);
+        std::wstring t(buf.data());
+        if (t.size() <= n || tries == 10)
+            return t;
+    }
 }
 
 HWND child(HWND parent, int id)
