@@ -33,7 +33,8 @@ std::wstring deep_root(const std::wstring &base, size_t length)
     std::wstring root = base;
     while (root.size() < length) {
         size_t left = length - root.size() - 1;
-        std::wstring folder = k_name.substr(0, left > 60 ? 40 : left);
+        // the last folder takes what is left, which the name must be long enough to fill
+        std::wstring folder = k_name.substr(0, left > k_name.size() ? 40 : left);
         if (folder.back() == L' ')
             folder.back() = L'x';  // no folder name ends in a blank
         root += L"\\" + folder;
