@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ public:
     {
         UnhookWindowsHookEx(s_hook);
         s_seen.clear();
+        s_met.clear();
     }
     const std::vector<box_seen> &seen() const { return s_seen; }
 
@@ -48,7 +50,10 @@ private:
     {
         HWND w = (HWND)wp;
         wchar_t cls[16];
-        if (code == HCBT_ACTIVATE && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770")) {
+        // a box activated again (as the system passes activation on while destroying it) is not a new one
+        if (code == HCBT_ACTIVATE && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770") &&
+            std::find(s_met.begin(), s_met.end(), w) == s_met.end()) {
+            s_met.push_back(w);
             bool asks = GetDlgItem(w, IDYES) && GetDlgItem(w, IDNO);
             s_seen.push_back({drv::text(w), drv::child_text(w, 0xFFFF), drv::box_icon(w), asks});
             PostMessageW(w, WM_COMMAND, asks ? IDNO : IDOK, 0);
@@ -57,9 +62,11 @@ private:
     }
     static HHOOK s_hook;
     static std::vector<box_seen> s_seen;
+    static std::vector<HWND> s_met;
 };
 HHOOK box_log::s_hook;
 std::vector<box_seen> box_log::s_seen;
+std::vector<HWND> box_log::s_met;
 
 // exactly one box, and it is this one
 void one_box(const box_log &b, const wchar_t *title, const std::wstring &text, const char *icon)

@@ -29,8 +29,10 @@ inline HHOOK &hook()
     return h;
 }
 
-// Boxes open now: a box activated again (focus coming back to it) is not a new one.
-inline std::vector<HWND> &open_boxes()
+// Boxes met during this command. A box activated again is not a new one: focus coming back to
+// it, or the system passing activation on while it is being destroyed, when it has lost its text
+// and owner already.
+inline std::vector<HWND> &met_boxes()
 {
     static std::vector<HWND> o;
     return o;
@@ -40,12 +42,10 @@ inline LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp)
 {
     HWND w = (HWND)wp;
     wchar_t cls[16];
-    std::vector<HWND> &open = open_boxes();
-    if (code == HCBT_DESTROYWND)
-        open.erase(std::remove(open.begin(), open.end(), w), open.end());
+    std::vector<HWND> &met = met_boxes();
     if (code == HCBT_ACTIVATE && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770") &&
-        std::find(open.begin(), open.end(), w) == open.end()) {
-        open.push_back(w);
+        std::find(met.begin(), met.end(), w) == met.end()) {
+        met.push_back(w);
         const wchar_t *buttons = GetDlgItem(w, IDCANCEL) && GetDlgItem(w, IDYES) ? L"yes-no-cancel"
                                  : GetDlgItem(w, IDYES)                           ? L"yes-no"
                                                                                   : L"ok";
@@ -67,7 +67,7 @@ inline std::vector<std::wstring> command(int id, std::vector<int> buttons)
 {
     answers() = buttons;
     seen().clear();
-    open_boxes().clear();
+    met_boxes().clear();
     hook() = SetWindowsHookExW(WH_CBT, cbt, 0, GetCurrentThreadId());
     SendMessageW(g_mwin, WM_COMMAND, id, 0);
     UnhookWindowsHookEx(hook());
