@@ -47,15 +47,15 @@ static char *tool_records()
     return fits ? run_capture(cmd) : 0;
 }
 
-static const wchar_t k_tool_failed[] =
-    L"scripts\\pchtxt.py tree fall\u00f3: ejec\u00fatalo en una consola para ver por qu\u00e9.";
+// the tree command failed: the note says it, and a save refused for it says it in the status
+#define TOOL_FAILED L"scripts\\pchtxt.py tree fall\u00f3: ejec\u00fatalo en una consola para ver por qu\u00e9."
 
 // Reads the tool's records into the list and the tree; the previous list lends its unsaved
 // switches. A null out (the tool did not list) leaves the list empty and says why.
 static void fill(char *out, const mod_entry *prev, int prevn)
 {
     if (!out) {
-        wcscpy(g_merr, k_tool_failed);
+        wcscpy(g_merr, TOOL_FAILED);
         return;
     }
     mods_reader r;
@@ -114,10 +114,7 @@ int mods_relist()
     // they were, and nothing is saved.
     char *out = g_python[0] ? tool_records() : 0;
     if (!out) {
-        wchar_t text[400];
-        _snwprintf(text, 400, L"%ls No se ha guardado nada.", k_tool_failed);
-        text[399] = 0;
-        SetWindowTextW(g_mstatus, text);
+        SetWindowTextW(g_mstatus, TOOL_FAILED L" No se ha guardado nada.");
         return 0;
     }
     int unread = g_munread, r = load(out);
