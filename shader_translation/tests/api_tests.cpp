@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "support.h"
@@ -73,10 +74,15 @@ std::pair<int, int> source_of(const std::vector<uint32_t> &words)
 }
 
 struct stage_case {
+    const char *name;
     int32_t stage;
     const char *source;
     int model;  // SPIR-V execution model
 };
+
+// A case is shown by its name: the default shows its bytes, pointers and all, so the test's
+// name would change from build to build.
+void PrintTo(const stage_case &c, std::ostream *os) { *os << c.name; }
 
 class accepted_stage : public ::testing::TestWithParam<stage_case> {};
 
@@ -93,8 +99,10 @@ TEST_P(accepted_stage, gives_a_spirv_1_6_module_of_that_stage)
 }
 
 INSTANTIATE_TEST_SUITE_P(stages, accepted_stage,
-                         ::testing::Values(stage_case{0, k_vertex, 0}, stage_case{1, k_fragment, 4},
-                                           stage_case{5, k_compute, 5}));
+                         ::testing::Values(stage_case{"vertex", 0, k_vertex, 0},
+                                           stage_case{"fragment", 1, k_fragment, 4},
+                                           stage_case{"compute", 5, k_compute, 5}),
+                         [](const ::testing::TestParamInfo<stage_case> &i) { return std::string(i.param.name); });
 
 class refused_stage : public ::testing::TestWithParam<int32_t> {};
 
@@ -224,6 +232,8 @@ struct text_case {
     int32_t result;
     const char *start;  // how the full text begins
 };
+
+void PrintTo(const text_case &c, std::ostream *os) { *os << c.name; }
 
 const text_case k_text_cases[] = {
     {"refused_stage", 3, k_vertex, 0, "stage 3 is not vertex (0), fragment (1) or compute (5)"},
