@@ -50,9 +50,9 @@ private:
     {
         HWND w = (HWND)wp;
         wchar_t cls[16];
-        // a box activated again (as the system passes activation on while destroying it) is not a new one
+        // A box activated again is not a new one, nor is one being destroyed, whose title is gone.
         if (code == HCBT_ACTIVATE && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770") &&
-            std::find(s_met.begin(), s_met.end(), w) == s_met.end()) {
+            GetWindowTextLengthW(w) > 0 && std::find(s_met.begin(), s_met.end(), w) == s_met.end()) {
             s_met.push_back(w);
             bool asks = GetDlgItem(w, IDYES) && GetDlgItem(w, IDNO);
             s_seen.push_back({drv::text(w), drv::child_text(w, 0xFFFF), drv::box_icon(w), asks});

@@ -29,9 +29,7 @@ inline HHOOK &hook()
     return h;
 }
 
-// Boxes met during this command. A box activated again is not a new one: focus coming back to
-// it, or the system passing activation on while it is being destroyed, when it has lost its text
-// and owner already.
+// Boxes met during this command: a box activated again (focus coming back to it) is not a new one.
 inline std::vector<HWND> &met_boxes()
 {
     static std::vector<HWND> o;
@@ -43,8 +41,10 @@ inline LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp)
     HWND w = (HWND)wp;
     wchar_t cls[16];
     std::vector<HWND> &met = met_boxes();
+    // Activation also passes through a box being destroyed, whose title and owner are gone already:
+    // only a box with its title is one.
     if (code == HCBT_ACTIVATE && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770") &&
-        std::find(met.begin(), met.end(), w) == met.end()) {
+        GetWindowTextLengthW(w) > 0 && std::find(met.begin(), met.end(), w) == met.end()) {
         met.push_back(w);
         const wchar_t *buttons = GetDlgItem(w, IDCANCEL) && GetDlgItem(w, IDYES) ? L"yes-no-cancel"
                                  : GetDlgItem(w, IDYES)                           ? L"yes-no"
