@@ -50,9 +50,11 @@ private:
     {
         HWND w = (HWND)wp;
         wchar_t cls[16];
-        // A box activated again is not a new one, nor is one being destroyed, whose title is gone.
+        // A box activated again is not a new one, nor is a box of another program that this
+        // thread's window loses activation to (a test beside this one).
         if (code == HCBT_ACTIVATE && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770") &&
-            GetWindowTextLengthW(w) > 0 && std::find(s_met.begin(), s_met.end(), w) == s_met.end()) {
+            GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId() &&
+            std::find(s_met.begin(), s_met.end(), w) == s_met.end()) {
             s_met.push_back(w);
             bool asks = GetDlgItem(w, IDYES) && GetDlgItem(w, IDNO);
             s_seen.push_back({drv::text(w), drv::child_text(w, 0xFFFF), drv::box_icon(w), asks});

@@ -41,10 +41,11 @@ inline LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp)
     HWND w = (HWND)wp;
     wchar_t cls[16];
     std::vector<HWND> &met = met_boxes();
-    // Activation also passes through a box being destroyed, whose title and owner are gone already:
-    // only a box with its title is one.
+    // The hook also hears of a box another program brings forward (a test beside this one), as
+    // this thread's window loses activation to it: only this thread's boxes are counted.
     if (code == HCBT_ACTIVATE && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770") &&
-        GetWindowTextLengthW(w) > 0 && std::find(met.begin(), met.end(), w) == met.end()) {
+        GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId() &&
+        std::find(met.begin(), met.end(), w) == met.end()) {
         met.push_back(w);
         const wchar_t *buttons = GetDlgItem(w, IDCANCEL) && GetDlgItem(w, IDYES) ? L"yes-no-cancel"
                                  : GetDlgItem(w, IDYES)                           ? L"yes-no"
