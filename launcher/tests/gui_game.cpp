@@ -460,6 +460,9 @@ protected:
     void SetUp() override { GetEnvironmentVariableW(L"ComSpec", comspec, MAX_PATH); }
     void TearDown() override
     {
+        // a console of the system's cmd.exe waits for a key, and would hold the test run's output
+        // open after a failure too
+        end_children(L"cmd.exe");
         SetEnvironmentVariableW(L"ComSpec", comspec[0] ? comspec : nullptr);
         Game::TearDown();
     }
@@ -503,7 +506,6 @@ TEST_F(Tool, WithoutComSpecTheConsoleIsCmd)
     EXPECT_EQ(r.args.back(), L"1");
     EXPECT_EQ(r.cwd, p.at(L"build"));
     EXPECT_NE(p.read(L"config\\controllers.ini").find("[device Stand-in Pad]"), std::string::npos);
-    end_children(L"cmd.exe");  // it waits for a key
 }
 
 class Report : public Game {
