@@ -36,9 +36,11 @@ static void insert_item(int i)
     e.item = (void *)SendMessageW(g_mtree, TVM_INSERTITEMW, 0, (LPARAM)&ins);
 }
 
-// The mods tool's tree records, or 0 when it did not list.
+// The mods tool's tree records, or 0 when it did not list or there is no Python to run it.
 static char *tool_records()
 {
+    if (!g_python[0])
+        return 0;
     wchar_t target[MAX_PATH], cmd[1040];
     int has_target = below_root(target, rp_target) &&
                      GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES;
@@ -69,8 +71,7 @@ static void fill(char *out, const mod_entry *prev, int prevn)
         insert_item(i);
 }
 
-// Lists from out, the tool's records (0 when it did not list, or when there is no Python to
-// run it).
+// Lists from out, the tool's records (0 when it did not list).
 static int load(char *out)
 {
     mod_entry *prev = g_mi;
@@ -105,14 +106,14 @@ static int load(char *out)
 
 int mods_load()
 {
-    return load(g_python[0] ? tool_records() : 0);
+    return load(tool_records());
 }
 
 int mods_relist()
 {
     // A list that fails here would take the user's unsaved switches with it: they stay, shown as
     // they were, and nothing is saved.
-    char *out = g_python[0] ? tool_records() : 0;
+    char *out = tool_records();
     if (!out) {
         SetWindowTextW(g_mstatus, TOOL_FAILED L" No se ha guardado nada.");
         return 0;
