@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
-#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -49,13 +48,7 @@ private:
     static LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp)
     {
         HWND w = (HWND)wp;
-        wchar_t cls[16];
-        // A box activated again is not a new one, nor is a box of another program that this
-        // thread's window loses activation to (a test beside this one).
-        if (code == HCBT_ACTIVATE && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770") &&
-            GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId() &&
-            std::find(s_met.begin(), s_met.end(), w) == s_met.end()) {
-            s_met.push_back(w);
+        if (code == HCBT_ACTIVATE && drv::first_box(w, s_met)) {
             bool asks = GetDlgItem(w, IDYES) && GetDlgItem(w, IDNO);
             s_seen.push_back({drv::text(w), drv::child_text(w, 0xFFFF), drv::box_icon(w), asks});
             PostMessageW(w, WM_COMMAND, asks ? IDNO : IDOK, 0);

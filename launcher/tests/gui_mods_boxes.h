@@ -5,7 +5,6 @@
 #include "tarnwick.h"
 #include "driver.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,7 @@ inline HHOOK &hook()
     return h;
 }
 
-// Boxes met during this command: a box activated again (focus coming back to it) is not a new one.
+// The boxes met during this command.
 inline std::vector<HWND> &met_boxes()
 {
     static std::vector<HWND> o;
@@ -39,14 +38,7 @@ inline std::vector<HWND> &met_boxes()
 inline LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp)
 {
     HWND w = (HWND)wp;
-    wchar_t cls[16];
-    std::vector<HWND> &met = met_boxes();
-    // The hook also hears of a box another program brings forward (a test beside this one), as
-    // this thread's window loses activation to it: only this thread's boxes are counted.
-    if (code == HCBT_ACTIVATE && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770") &&
-        GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId() &&
-        std::find(met.begin(), met.end(), w) == met.end()) {
-        met.push_back(w);
+    if (code == HCBT_ACTIVATE && drv::first_box(w, met_boxes())) {
         const wchar_t *buttons = GetDlgItem(w, IDCANCEL) && GetDlgItem(w, IDYES) ? L"yes-no-cancel"
                                  : GetDlgItem(w, IDYES)                           ? L"yes-no"
                                                                                   : L"ok";

@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace drv {
@@ -161,6 +162,16 @@ std::wstring msgbox_answer::message() const
 void click(HWND button)
 {
     PostMessageW(button, BM_CLICK, 0, 0);
+}
+
+bool first_box(HWND w, std::vector<HWND> &met)
+{
+    wchar_t cls[16];
+    if (!GetClassNameW(w, cls, 16) || wcscmp(cls, L"#32770") ||
+        GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId() || std::find(met.begin(), met.end(), w) != met.end())
+        return false;
+    met.push_back(w);
+    return true;
 }
 
 const wchar_t *box_icon(HWND box)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace drv {
 
@@ -55,6 +56,12 @@ void click(HWND button);
 
 // The icon a message box shows: "error", "warning", "information", "question" or "none".
 const wchar_t *box_icon(HWND box);
+
+// For a CBT hook's HCBT_ACTIVATE: true when w is a message box of this thread activated for the
+// first time, then kept in met. A box activated again (focus coming back to it) is not a new one,
+// nor is a box of another program that this thread's window loses activation to (a test beside
+// this one), which the hook hears of too.
+bool first_box(HWND w, std::vector<HWND> &met);
 
 // Points one of this program's imports (its __imp_ slot) at another function, so a test can
 // make a system call answer as it would in a case the machine cannot produce. Returns what
