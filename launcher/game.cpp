@@ -84,9 +84,9 @@ enum tree_step { tree_fits, tree_copy, tree_move, tree_remove };
 // Walks src's tree, with dst as its counterpart: tree_fits checks that every path on both
 // sides fits; tree_copy copies each entry into dst, files of the same name overwritten;
 // tree_move moves each entry into dst, into a folder that is there already by its entries,
-// over a file of the same name; tree_remove deletes src (dst is src). skip names an entry of
-// src itself that is left alone. 0 when a path does not fit or an entry failed; a copy, move
-// or removal goes on with the rest.
+// over a file of the same name, copying what cannot be renamed there (dst on another drive);
+// tree_remove deletes src (dst is src). skip names an entry of src itself that is left alone.
+// 0 when a path does not fit or an entry failed; a copy, move or removal goes on with the rest.
 static int walk_tree(const wchar_t *src, const wchar_t *dst, tree_step step, const wchar_t *skip)
 {
     if ((step == tree_copy || step == tree_move) && !CreateDirectoryW(dst, 0) &&
@@ -110,7 +110,7 @@ static int walk_tree(const wchar_t *src, const wchar_t *dst, tree_step step, con
             ok = 0;
         else if (step == tree_move)
             ok &= dir ? MoveFileW(s, d) || walk_tree(s, d, step, 0)
-                      : MoveFileExW(s, d, MOVEFILE_REPLACE_EXISTING) != 0;
+                      : MoveFileExW(s, d, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
         else if (dir)
             ok &= walk_tree(s, d, step, 0);
         else if (step == tree_copy)
@@ -132,24 +132,38 @@ int copy_tree(const wchar_t *src, const wchar_t *dst)
     return walk_tree(src, dst, tree_fits, 0) && walk_tree(src, dst, tree_copy, 0);
 }
 
+static void tree_clear(const wchar_t *dir)
+{
+    if (exists(dir))
+        walk_tree(dir, dir, tree_remove, 0);
+}
+
 // The seed is copied whole into a side folder of build\play first, then moved into the user
 // data with its save last, the save being what marks the user data seeded: a copy that
 // fails part-way (a full drive, a seed file held open) leaves no save behind, and the next
 // start seeds again. The side folder's name is as long as "userdata", so the seed's paths
 // fit in the one exactly when they fit in the other.
+// The user data may be a link to another drive, to which nothing is renamed from build\play.
+// So the save goes first into "save.tmp" in the user data, by a rename where it can and else
+// by a copy; then the rest is moved in, and last "save.tmp" becomes "save" by a rename on the
+// user data's own drive, which replaces nothing. A drive too full for the save stops the seed
+// before anything reached the user data.
 static void seed_move(const wchar_t *play, const wchar_t *seed, const wchar_t *user)
 {
-    wchar_t side[MAX_PATH], from[MAX_PATH], to[MAX_PATH];
-    if (!join(side, play, L"seed.tmp") || !join(from, side, L"save") || !below_root(to, rp_user_save))
+    wchar_t side[MAX_PATH], from[MAX_PATH], stage[MAX_PATH], to[MAX_PATH];
+    if (!join(side, play, L"seed.tmp") || !join(from, side, L"save") || !join(stage, user, L"save.tmp") ||
+        !below_root(to, rp_user_save))
         return;
     // Left by a seed that never finished; while we hold the lock, no other launcher is seeding.
-    if (exists(side))
-        walk_tree(side, side, tree_remove, 0);
-    if (exists(side) || exists(to))
+    tree_clear(side);
+    tree_clear(stage);
+    if (exists(side) || exists(stage) || exists(to))
         return;
-    if (copy_tree(seed, side) && walk_tree(side, user, tree_move, L"save"))
-        MoveFileW(from, to);
-    walk_tree(side, side, tree_remove, 0);
+    if (copy_tree(seed, side) && (MoveFileW(from, stage) || copy_tree(from, stage)) &&
+        walk_tree(side, user, tree_move, L"save"))
+        MoveFileW(stage, to);
+    tree_clear(side);
+    tree_clear(stage);
 }
 
 // The seed is copied only while the user data holds no save, so a player's progress is
@@ -276,13 +290,10 @@ void log_exit(DWORD code)
 
 void run_tool(const wchar_t *args, const wchar_t *title)
 {
-    // Held up to the start: the console runs the program that a build replaces.
-    if (!run_claim(g_main, rk_console))
+    // Held up to the start, since the console runs the program that a build replaces, and only
+    // then: a box that waits for the user holds nothing.
+    if (!run_check(g_main, rk_console) || !have_game() || !run_claim(g_main, rk_console))
         return;
-    if (!have_game()) {
-        run_release();
-        return;
-    }
     // A ComSpec too long for its buffer is treated like a missing one.
     wchar_t shell[260];
     DWORD n = GetEnvironmentVariableW(L"ComSpec", shell, 260);

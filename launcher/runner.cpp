@@ -258,7 +258,8 @@ static void env_prepare()
     SetEnvironmentVariableW(L"PYTHONUNBUFFERED", L"1");
 }
 
-// The command line in cmd, started with the reader watching it.
+// The command line in cmd, started with the reader watching it; 0, saying nothing, when it
+// could not be.
 static int spawn(HWND owner, HANDLE *out_proc, HANDLE *out_job)
 {
     env_prepare();
@@ -287,7 +288,6 @@ static int spawn(HWND owner, HANDLE *out_proc, HANDLE *out_job)
         CloseHandle(nul);
     if (!started) {
         CloseHandle(rd);
-        MessageBoxW(owner, k_nostart, TITLE_MSG, MB_OK | MB_ICONERROR);
         return 0;
     }
 
@@ -318,7 +318,6 @@ static int spawn(HWND owner, HANDLE *out_proc, HANDLE *out_job)
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
         CloseHandle(rd);
-        MessageBoxW(owner, k_nostart, TITLE_MSG, MB_OK | MB_ICONERROR);
         return 0;
     }
     *out_job = job;
@@ -343,11 +342,13 @@ int start_setup(const wchar_t *args, HWND owner, HANDLE *out_proc, HANDLE *out_j
         return 0;
     }
     // Held from here to the run's end: no other launcher builds or plays this project meanwhile.
+    // A run that could not start lets go before saying so, as its box waits for the user.
     if (!run_claim(owner, rk_build))
         return 0;
     if (spawn(owner, out_proc, out_job))
         return 1;
     run_release();
+    MessageBoxW(owner, k_nostart, TITLE_MSG, MB_OK | MB_ICONERROR);
     return 0;
 }
 

@@ -51,6 +51,8 @@ wine_stop() {
   [ -n "${WINEPREFIX:-}" ] && case "$WINEPREFIX" in
     /tmp/tarnwick-wine.*)
       mountpoint -q "$WINEPREFIX/small-drive" 2>/dev/null && umount "$WINEPREFIX/small-drive" 2>/dev/null
+      # and the tests' folders on another file system (test/support/drive.cpp)
+      rm -rf "/dev/shm/$(basename "$WINEPREFIX")"-*
       rm -rf "$WINEPREFIX" ;;
   esac
   return 0

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -70,6 +71,15 @@ bool first_builds(const fixture::project &p, e2e::app &first, std::wstring &dump
         return false;
     compile(first, dump);
     return building(first);
+}
+
+// A built project whose game plays the scenario and whose build runs at once: its dump folder.
+std::wstring built_project(const fixture::project &p, const char *game)
+{
+    p.install_python();
+    p.install_game(game);
+    p.script(L"setup.py", "build 5");
+    return p.make_dump();
 }
 
 bool playing(const e2e::app &a)
@@ -144,10 +154,7 @@ TEST(Runs, AplicarWhileAnotherLauncherBuildsIsRefused)
 TEST(Runs, CompilarWhileTheGameRunsIsRefused)
 {
     fixture::project p;
-    p.install_python();
-    p.install_game("out jugando\nwait-file game-go 60000");
-    p.script(L"setup.py", "build 5");
-    std::wstring dump = p.make_dump();
+    std::wstring dump = built_project(p, "out jugando\nwait-file game-go 60000");
     e2e::app first, second;
     ASSERT_TRUE(first.start(p.root));
     drv::click(ctl(first, 204));
@@ -203,6 +210,66 @@ TEST(Runs, JugarAndToolsWhileAnotherLauncherBuildsAreRefused)
     ASSERT_TRUE(built(first));
     EXPECT_EQ(setup_runs(p), 1u);
     EXPECT_EQ(p.records(L"game").size(), 0u);
+}
+
+// The box of a start that failed in the first launcher waits for the user while nothing
+// runs: meanwhile the second launcher on the project builds or plays with no box of its own.
+TEST(Runs, BoxOfAFailedStartHoldsNothing)
+{
+    enum start { test_pad, map_pad, compile_start };
+    struct row {
+        const char *what;
+        start first;
+        const wchar_t *gone;  // taken away once the first launcher shows the game as built
+        const wchar_t *says;  // how the first launcher's box begins
+    } const k_rows[] = {
+        {"Probar mando with build\\game.dll gone", test_pad, L"build\\game.dll",
+         L"El juego a\u00fan no est\u00e1 compilado: abre Tarnwick con --build"},
+        {"Reasignar mando with main.elf gone", map_pad, L"targets\\exefs\\main.elf", L"No se encuentra:\n"},
+        {"Compilar with a python.exe that cannot start", compile_start, nullptr,
+         L"No se pudo iniciar scripts\\setup.py."},
+    };
+    for (const row &r : k_rows) {
+        SCOPED_TRACE(r.what);
+        fixture::project p;
+        std::wstring dump = built_project(p, "out jugando");
+        e2e::app first, second;
+        if (r.first == compile_start) {
+            p.write(L"deps\\python\\python.exe", "no es un programa");
+            ASSERT_TRUE(first.start(p.root, L"--build"));
+            compile(first, dump);
+        } else {
+            ASSERT_TRUE(first.start(p.root));
+            ASSERT_TRUE(DeleteFileW(p.at(r.gone).c_str()));
+            drv::click(ctl(first, r.first == test_pad ? 201 : 202));
+        }
+        ASSERT_TRUE(drv::wait_until(
+            [&] {
+                HWND box = first.find(L"#32770", k_title);
+                return box && IsWindowVisible(box);
+            },
+            15000));
+
+        // the second start, up to its end or a box of its own
+        std::function<bool()> done;
+        if (r.first == compile_start) {
+            ASSERT_TRUE(second.start(p.root));
+            drv::click(ctl(second, 204));
+            done = [&] { return p.records(L"game").size() == 1; };
+        } else {
+            ASSERT_TRUE(second.start(p.root, L"--build"));
+            compile(second, dump);
+            done = [&] { return ctl(second, 204) != nullptr; };
+        }
+        drv::wait_until([&] { return done() || second.find(L"#32770", k_title); }, 60000);
+        HWND refused = second.find(L"#32770", k_title);
+        EXPECT_FALSE(refused) << fixture::utf8(drv::child_text(refused, 0xFFFF));
+        EXPECT_TRUE(done());
+        EXPECT_EQ(setup_runs(p), r.first == compile_start ? 0u : 1u);
+
+        std::wstring said = first.answer(k_title, IDOK);
+        EXPECT_EQ(said.rfind(r.says, 0), 0u) << fixture::utf8(said);
+    }
 }
 
 // The first launcher is busy making a report when its game ends; the second starts the game
@@ -302,10 +369,7 @@ TEST_P(RunsByName, SameProjectIsRefusedAnotherCopyIsNot)
     }
     std::unique_ptr<fixture::project> made(linked.empty() ? new fixture::project : new fixture::project(linked));
     const fixture::project &p = *made;
-    p.install_python();
-    p.install_game("out jugando\nwait-file game-go 60000");
-    p.script(L"setup.py", "build 5");
-    std::wstring dump = p.make_dump();
+    std::wstring dump = built_project(p, "out jugando\nwait-file game-go 60000");
     fixture::project copy;
     copy.install_python();
     copy.install_game("out jugando\nwait-file game-go 60000");

@@ -1,12 +1,15 @@
 // Writes that fail part-way, as a user meets them with the real Tarnwick.exe: the user's data
-// is left whole, and what could not be written is written by a later try.
+// is left whole, and what could not be written is written by a later try. The seed reaches
+// the user data whole wherever that folder lives.
 #include "app.h"
+#include "drive.h"
 #include "held.h"
 #include "project.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -16,6 +19,7 @@ const wchar_t k_seed[] = L"build\\saves\\after-prologue";
 const wchar_t k_user[] = L"build\\play\\userdata";
 const wchar_t k_side[] = L"build\\play\\seed.tmp";
 const wchar_t k_lock[] = L"build\\play\\seed.lock";
+const wchar_t k_stage[] = L"build\\play\\userdata\\save.tmp";
 
 // The seed's files, each of its own bytes, so that a cut or mixed file shows.
 struct seed_file {
@@ -60,6 +64,7 @@ void expect_seeded(const fixture::project &p)
     }
     EXPECT_FALSE(p.exists(k_side));
     EXPECT_FALSE(p.exists(k_lock));
+    EXPECT_FALSE(p.exists(k_stage));
 }
 
 }  // namespace
@@ -68,6 +73,7 @@ void expect_seeded(const fixture::project &p)
 enum blocker {
     held_seed_file,  // another program holds a seed file open
     full_drive,      // the project is on drive S: (small_drive.sh) with 100 KB left
+    full_user_drive,  // the user data is a link to a folder on that drive
     crash_leftover,  // nothing: a seed that never finished left its side folder
     held_lock,       // another launcher is seeding, with its side folder
 };
@@ -83,11 +89,12 @@ TEST(FailedWrites, SeedArrivesWholeOrNotAtAll)
         {"a seed file held open by another program", held_seed_file},
 #ifndef TARNWICK_NO_SMALL_DRIVE
         {"a drive too small for the seed", full_drive},
+        {"user data on another drive too small for the seed", full_user_drive},
 #endif
         {"a side folder left by a crash", crash_leftover},
         {"another launcher seeding", held_lock},
     };
-    const std::wstring small_root = L"S:\\Quillmere 2", filler = L"S:\\relleno.bin";
+    const std::wstring small_root = L"S:\\Quillmere 2", small_user = L"S:\\Partidas", filler = L"S:\\relleno.bin";
     for (const row &r : k_rows) {
         SCOPED_TRACE(r.what);
         std::unique_ptr<fixture::project> made;
@@ -102,6 +109,14 @@ TEST(FailedWrites, SeedArrivesWholeOrNotAtAll)
         const fixture::project &p = *made;
         p.install_game("sleep 1000");  // plays without writing a save
         write_seed(p);
+        std::unique_ptr<fixture::folder_link> link;
+        if (r.block == full_user_drive) {
+            fixture::tree_remove(small_user);
+            ASSERT_TRUE(fixture::folder_make(small_user) && fixture::folder_make(p.at(L"build\\play")));
+            link.reset(new fixture::folder_link(p.at(k_user), small_user));
+            ASSERT_TRUE(link->made());
+            ASSERT_TRUE(fixture::other_volumes(p.at(L"build\\play"), p.at(k_user)));
+        }
         if (r.block == crash_leftover || r.block == held_lock) {
             p.write(std::wstring(k_side) + L"\\save\\slot0.bin", "cortado");
             p.write(std::wstring(k_side) + L"\\viejo.txt", "de otra semilla");
@@ -116,7 +131,7 @@ TEST(FailedWrites, SeedArrivesWholeOrNotAtAll)
                                                           : std::wstring();
             fixture::held_file holder(held);
             ASSERT_EQ(holder.held(), !held.empty());
-            if (r.block == full_drive) {
+            if (r.block == full_drive || r.block == full_user_drive) {
                 ULARGE_INTEGER free_bytes;
                 ASSERT_TRUE(GetDiskFreeSpaceExW(L"S:\\", &free_bytes, 0, 0));
                 ASSERT_TRUE(fixture::file_write(filler, std::string(free_bytes.QuadPart - 100 * 1024, 'f')));
@@ -129,6 +144,7 @@ TEST(FailedWrites, SeedArrivesWholeOrNotAtAll)
                 EXPECT_TRUE(p.exists(k_user)) << "the game starts with the user data folder made";
                 // removed after a failed copy; another launcher's is left alone
                 EXPECT_EQ(p.exists(k_side), r.block == held_lock);
+                EXPECT_FALSE(p.exists(k_stage));
             }
         }
         if (r.block != crash_leftover) {
@@ -139,6 +155,35 @@ TEST(FailedWrites, SeedArrivesWholeOrNotAtAll)
         expect_seeded(p);
         EXPECT_FALSE(p.exists(std::wstring(k_user) + L"\\viejo.txt"));
     }
+}
+
+// Players keep their saves on another drive, with a link where the user data folder was. The
+// seed reaches that folder all the same, over what a seed cut short left there, and only once.
+TEST(Seed, ReachesUserDataKeptOnAnotherDrive)
+{
+    fixture::project p;
+    p.install_game("sleep 1000");
+    write_seed(p);
+    fixture::tmpfs_folder elsewhere;
+    ASSERT_FALSE(elsewhere.path.empty()) << "a folder of the test's own below /dev/shm";
+    ASSERT_TRUE(fixture::folder_make(p.at(L"build\\play")));
+    fixture::folder_link link(p.at(k_user), elsewhere.path);
+    ASSERT_TRUE(link.made());
+    ASSERT_TRUE(fixture::other_volumes(p.at(L"build\\play"), p.at(k_user)))
+        << "the user data must be on another volume than build\\play";
+    p.write(std::wstring(k_stage) + L"\\viejo.bin", "de una semilla cortada");
+
+    e2e::app a;
+    ASSERT_TRUE(a.start(p.root));
+    ASSERT_TRUE(jugar(a));
+    expect_seeded(p);
+    EXPECT_FALSE(p.exists(std::wstring(k_user) + L"\\save\\viejo.bin"));
+    EXPECT_TRUE(fixture::file_exists(elsewhere.path + L"\\save\\slot0.bin")) << "on the other drive";
+
+    const std::map<std::wstring, std::string> seeded = fixture::tree_state(p.at(k_user));
+    ASSERT_TRUE(jugar(a));
+    EXPECT_EQ(p.records(L"game").size(), 2u);
+    EXPECT_TRUE(fixture::tree_state(p.at(k_user)) == seeded) << "the second start copies nothing";
 }
 
 // A settings file the user marked read-only is never replaced: "Guardar" says it could not
