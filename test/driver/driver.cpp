@@ -168,7 +168,8 @@ bool first_box(HWND w, std::vector<HWND> &met)
 {
     wchar_t cls[16];
     if (!GetClassNameW(w, cls, 16) || wcscmp(cls, L"#32770") ||
-        GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId() || std::find(met.begin(), met.end(), w) != met.end())
+        GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId() ||
+        std::find(met.begin(), met.end(), w) != met.end())
         return false;
     met.push_back(w);
     return true;

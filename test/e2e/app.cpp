@@ -114,10 +114,16 @@ bool flip_mod(HWND mods)
     return drv::wait_until([&] { return drv::child_text(mods, 807) != was; }, 5000);
 }
 
+HWND app::box(const wchar_t *caption) const
+{
+    HWND b = nullptr;
+    return drv::wait_until([&] { return (b = find(L"#32770", caption)) && IsWindowVisible(b); }, 15000) ? b : nullptr;
+}
+
 std::wstring app::answer(const wchar_t *caption, int button) const
 {
-    HWND box = 0;
-    if (!drv::wait_until([&] { return (box = find(L"#32770", caption)) && IsWindowVisible(box); }, 15000))
+    HWND box = this->box(caption);
+    if (!box)
         return L"<no box>";
     std::wstring t = drv::child_text(box, 0xFFFF);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), (LPARAM)GetDlgItem(box, button));

@@ -39,8 +39,10 @@ public:
     HWND open_tool(int button, const wchar_t *cls) const;
     // The mods window, once its list is shown (null when it did not open).
     HWND open_mods() const;
-    // The text of the message box with this caption that the launcher shows, once it shows it
-    // (within 15 s, else "<no box>"), answered by button.
+    // The message box with this caption that the launcher shows, once it shows it (within 15 s,
+    // else null), left to wait for the user.
+    HWND box(const wchar_t *caption) const;
+    // The text of that box (else "<no box>"), answered by button.
     std::wstring answer(const wchar_t *caption, int button) const;
 
 private:

@@ -243,12 +243,7 @@ TEST(Runs, BoxOfAFailedStartHoldsNothing)
             ASSERT_TRUE(DeleteFileW(p.at(r.gone).c_str()));
             drv::click(ctl(first, r.first == test_pad ? 201 : 202));
         }
-        ASSERT_TRUE(drv::wait_until(
-            [&] {
-                HWND box = first.find(L"#32770", k_title);
-                return box && IsWindowVisible(box);
-            },
-            15000));
+        ASSERT_TRUE(first.box(k_title));
 
         // the second start, up to its end or a box of its own
         std::function<bool()> done;

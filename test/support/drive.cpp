@@ -1,9 +1,11 @@
 #include "drive.h"
+#include "driver.h"
 #include "project.h"
 
 #include <windows.h>
 
 #include <functional>
+
 
 namespace fixture {
 
@@ -105,11 +107,8 @@ static bool unix_until(const std::string &cmdline, const std::function<bool()> &
 {
     for (int tries = 0; tries < 3; tries++) {
         unix_run(cmdline);
-        for (int i = 0; i < 100; i++) {
-            if (done())
-                return true;
-            Sleep(100);
-        }
+        if (drv::wait_until(done, 10000))
+            return true;
     }
     return false;
 }
